@@ -1,0 +1,619 @@
+// ARBGEN: switches, the conversion of a text column into a capture/arb file, the header
+// stamp, checksum, summary and inspection, and the self test that writes txt.dat.
+#include "arbgen.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "files/filetype.h"
+#include "frame/console.h"
+#include "frame/frame.h"
+#include "io/bytes.h"
+#include "platform/platform.h"
+
+namespace arbgen {
+
+int16_t optBase, optLength, optRate, optStamp, optRange1, optRange2;
+int16_t testFlags, printEvery, inspect;
+double binFreq;
+const char* stage = " in ini file.";
+
+namespace {
+
+constexpr double kRadiansPerBin = 0.006135923150390625;  // 2 pi / 1024
+constexpr double kBinsPerRadian = 162.9746617566972;
+
+// The files of the conversion in progress, closed when a failure ends the program.
+std::FILE* inFile = nullptr;
+std::FILE* outFile = nullptr;
+
+[[noreturn]] void Quit(int code) {
+    if (inFile) std::fclose(inFile);
+    if (outFile) std::fclose(outFile);
+    inFile = outFile = nullptr;
+    ConsoleEnd();
+    std::exit(code);
+}
+
+// Every failure: the item text, " Failed" and the stage, then the program ends.
+[[noreturn]] void Fail(const char* item, bool newline = false) {
+    Msg("%s Failed%s", item, stage);
+    if (newline) MsgRaw("\n");
+    Quit(1);
+}
+
+void CheckRange(int value, int low, int high, const char* check) {
+    if (value < low || value > high) Fail(check);
+}
+
+// An input range: odd values go up to the next 2 dB step, then the range is checked.
+int16_t RangeValue(const char* text, const char* warning, const char* check) {
+    int32_t v = int16_t(SwitchValue(text));
+    if (v % 2 != 0) {
+        Msg("%s", warning);
+        ++v;
+    }
+    CheckRange(v, -50, 34, check);
+    return int16_t(v);
+}
+
+FILE* OpenRead(const char* name) {
+    std::string path = platform::NativePath(name);
+    if (!platform::Stat(path).regular) return nullptr;
+    return std::fopen(path.c_str(), "rb");
+}
+
+// Buffered little-endian sample output.
+class SampleSink {
+public:
+    explicit SampleSink(std::FILE* f) : file_(f) {}
+    void Put(int32_t s) {
+        if (len_ + 4 > sizeof buf_) Flush();
+        PutLE32(buf_ + len_, uint32_t(s));
+        len_ += 4;
+    }
+    void PutZeros(int64_t count) {
+        while (count > 0) {
+            if (len_ + 4 > sizeof buf_) Flush();
+            size_t n = std::min<int64_t>(count, int64_t((sizeof buf_ - len_) / 4));
+            std::memset(buf_ + len_, 0, n * 4);
+            len_ += n * 4;
+            count -= int64_t(n);
+        }
+    }
+    void PutByte(uint8_t b) {
+        if (len_ + 1 > sizeof buf_) Flush();
+        buf_[len_++] = b;
+    }
+    void Flush() {
+        if (len_ && std::fwrite(buf_, 1, len_, file_) != len_) Fail("write");
+        len_ = 0;
+    }
+
+private:
+    std::FILE* file_;
+    uint8_t buf_[64 * 1024];
+    size_t len_ = 0;
+};
+
+void WriteImage(std::FILE* f, const uint8_t image[kImageLen + 1]) {
+    if (std::fwrite(image, 1, kImageLen + 1, f) != size_t(kImageLen + 1)) Fail("write");
+}
+
+void OnStage(ParseStage s, int argCount) {
+    if (s == ParseStage::IniFile) {
+        stage = " in ini file.";
+        return;
+    }
+    stage = " on command line.";
+    if (argCount > 0) {
+        Msg("%s", "");
+        Msg("Parsing command line");
+    }
+}
+
+}  // namespace
+
+void ResetOptions() {
+    optBase = 0;
+    optLength = 4;
+    optRate = 0;
+    optStamp = 0;
+    optRange1 = optRange2 = 0;
+    testFlags = 0;
+    binFreq = 100 * kRadiansPerBin;
+    printEvery = 0;
+    inspect = 0;
+    stage = " in ini file.";
+}
+
+namespace {
+struct DefaultsAtStart {
+    DefaultsAtStart() { ResetOptions(); }
+} defaultsAtStart;
+}  // namespace
+
+int16_t DoSwitch(const char* token) {
+    const char* rest = token[1] ? token + 2 : token + 1;
+    switch (std::toupper(static_cast<unsigned char>(token[1]))) {
+    case 'B':
+        optBase = int16_t(SwitchValue(rest));
+        CheckRange(optBase, 0, 1, "ParamRange(BaseFreq,0,1)");
+        return 0;
+    case 'L': {
+        int32_t v = int16_t(SwitchValue(rest));
+        if (v % 2 != 0) {
+            Msg("WARNING: adjusting length up to next page boundary");
+            ++v;
+        }
+        optLength = int16_t(v);
+        return 0;
+    }
+    case 'S':
+        optRate = int16_t(SwitchValue(rest));
+        CheckRange(optRate, 0, 19, "ParamRange(SampleFreq,0,19)");
+        return 0;
+    case 'T':
+        optStamp = int16_t(SwitchValue(rest));
+        return 0;
+    case 'X':
+        optRange1 = RangeValue(rest, "WARNING: adjusting Ch1 input range up to next step",
+                               "ParamRange(inputRng[0],-50,34)");
+        return 0;
+    case 'Y':
+        optRange2 = RangeValue(rest, "WARNING: adjusting Ch2 input range up to next step",
+                               "ParamRange(inputRng[1],-50,34)");
+        return 0;
+    case 'D':
+        testFlags = int16_t(SwitchValue(rest));
+        return 0;
+    case 'F':
+        binFreq = std::strtod(rest, nullptr) * kRadiansPerBin;
+        return 0;
+    case 'P':
+        printEvery = int16_t(SwitchValue(rest));
+        return 0;
+    case 'Q':
+        inspect = int16_t(SwitchValue(rest));
+        return 0;
+    default:
+        return CommonSwitch(token, false);
+    }
+}
+
+void BuildImage(const CaptureHeader& cap, uint8_t image[kImageLen]) {
+    std::memcpy(image, FileSignature(kCapArbFile), kSignatureLen);
+    PutLE16(image + kSignatureLen, uint16_t(kCapArbFile));
+    PutLE32(image + kFileTypeHeaderLen, kCaptureHeaderLen);
+    cap.Encode(image + kFileTypeHeaderLen + 4);
+}
+
+void DosPack(const std::tm& t, uint16_t* dosDate, uint16_t* dosTime) {
+    int year = t.tm_year + 1900, month = t.tm_mon + 1, day = t.tm_mday;
+    int hour = t.tm_hour, min = t.tm_min, sec = std::min(t.tm_sec, 59);
+    if (year < 1980) {
+        year = 1980, month = 1, day = 1, hour = 0, min = 0, sec = 0;
+    } else if (year > 2107) {
+        year = 2107, month = 12, day = 31, hour = 23, min = 59, sec = 58;
+    }
+    *dosDate = uint16_t(((year - 1980) << 9) | (month << 5) | day);
+    *dosTime = uint16_t((hour << 11) | (min << 5) | (sec / 2));
+}
+
+void StampHeader(CaptureHeader& cap, const char* name) {
+    if (name) {
+        platform::FileInfo info = platform::Stat(platform::NativePath(name));
+        if (!info.exists || !info.regular) Fail("inFileDateFail==0");
+        uint16_t d, t;
+        DosPack(platform::LocalTime(info.mtime), &d, &t);
+        cap.hour = uint8_t(t >> 11);
+        cap.min = uint8_t((t >> 5) & 0x3F);
+        cap.sec = uint8_t(2 * (t & 0x1F));
+        cap.day = uint8_t(d & 0x1F);
+        cap.month = uint8_t((d >> 5) & 0x0F);
+        cap.year = uint8_t((d >> 9) + 80);
+        cap.dosDate = d;
+        cap.dosTime = t;
+    } else {
+        std::tm now = platform::LocalTime(std::time(nullptr));
+        cap.hour = uint8_t(now.tm_hour);
+        cap.min = uint8_t(now.tm_min);
+        cap.sec = uint8_t(now.tm_sec);
+        cap.day = uint8_t(now.tm_mday);
+        cap.month = uint8_t(now.tm_mon + 1);
+        cap.year = uint8_t(now.tm_year);
+        cap.dosDate = cap.dosTime = 0;
+    }
+}
+
+uint8_t HeaderSum(uint8_t seed, const uint8_t* bytes, int count) {
+    uint8_t sum = seed;
+    for (int i = 0; i < count; ++i) {
+        if (testFlags & 8) Msg("%02X %02X", sum, bytes[i]);
+        sum = uint8_t(sum ^ bytes[i]);
+    }
+    if (testFlags & 8) Msg("%02X", sum);
+    return sum;
+}
+
+void ShowHeader(const uint8_t* signature, const CaptureHeader& cap) {
+    MsgRaw("\n\n");
+    for (int i = 0; i < 18; ++i) MsgRaw("%c", signature[i]);
+    Msg("Length = %dk points", cap.lenKpts);
+    Msg("Base Frequency = %d%s", cap.baseIdx, cap.baseIdx ? " (102.4 kHz)" : " (100 kHz)");
+    int n = 19 - cap.rateCode;
+    const char* base = cap.baseIdx ? " (262.1 kHz" : " (256 kHz";
+    if (n == 0)
+        Msg("Sampling Frequency = %d%s)", n, base);
+    else if (n > 0 && n < 63)
+        Msg("Sampling Frequency = %d%s / %llu)", n, base, 1ULL << n);
+    else  // only a damaged header gets here
+        Msg("Sampling Frequency = %d%s / %g)", n, base, std::ldexp(1.0, n));
+    Msg("Date = %02d/%02d/%02d", cap.month, cap.day, cap.year % 100);
+    Msg("Time = %02d:%02d:%02d", cap.hour, cap.min, cap.sec);
+    Msg("Channel 1 input range = %+d dBV", cap.rangeCh1);
+    Msg("Channel 2 input range = %+d dBV", cap.rangeCh2);
+}
+
+void InspectFile(const char* name) {
+    inFile = OpenRead(name);
+    if (!inFile) Fail("ins");
+    uint8_t image[kImageLen + 1];
+    size_t got = std::fread(image, 1, sizeof image, inFile);
+    std::fclose(inFile);
+    inFile = nullptr;
+    if (got < sizeof image) {
+        Msg("Error reading file: %s holds %u bytes, shorter than the %d-byte header", name,
+            unsigned(got), kImageLen + 1);
+        Quit(1);
+    }
+    Msg("%s", "");
+    for (int i = 0; i < 18; ++i) MsgRaw("%c", image[i]);
+    uint32_t blockLen = GetLE32(image + kFileTypeHeaderLen);
+    const uint8_t* capBytes = image + kFileTypeHeaderLen + 4;
+    Msg("File type = %d", int16_t(GetLE16(image + kSignatureLen)));
+    Msg("Header checksum found = 0x%02X", image[kImageLen]);
+    uint8_t calced = HeaderSum(0xB1, capBytes, int(std::min<uint32_t>(blockLen, kCaptureHeaderLen)));
+    Msg("Header checksum calced = 0x%02X", calced);
+    ShowHeader(image, CaptureHeader::Decode(capBytes));
+}
+
+void SelfTest() {
+    bool square = (testFlags & 4) != 0;
+    Msg("Generating %s wave at bin #%g", square ? "square" : "sine", binFreq * kBinsPerRadian);
+    stage = " self test output file (txt.dat).";
+    outFile = std::fopen(platform::NativePath("txt.dat").c_str(), "wb");
+    if (!outFile) Fail("out");
+    static char buf[64 * 1024];
+    std::setvbuf(outFile, buf, _IOFBF, sizeof buf);
+    for (int k = 0; k < optLength; ++k) {
+        for (int i = 0; i < 1024; ++i) {
+            double v = std::sin((i + 0.5) * binFreq);
+            if (square) v = v < 0 ? -1.0 : 1.0;
+            std::fprintf(outFile, "%.15g\r\n", v);
+        }
+    }
+    bool bad = std::ferror(outFile) != 0;
+    bad = std::fclose(outFile) != 0 || bad;
+    outFile = nullptr;
+    if (bad) Fail("write");
+}
+
+int16_t ConvertAscii(const char* in, const char* out) {
+    stage = " opening input file.";
+    inFile = OpenRead(in);
+    if (!inFile) Fail("in", true);
+
+    stage = " opening output file.";
+    if (RefuseSameFile(in, out)) Quit(1);
+    outFile = std::fopen(platform::NativePath(out).c_str(), "wb");
+    if (!outFile) Fail("out", true);
+
+    stage = " date stamping header.";
+    CaptureHeader cap;
+    cap.lenKpts = optLength;
+    cap.baseIdx = optBase;
+    cap.rateCode = int16_t(19 - optRate);
+    cap.rangeCh1 = optRange1;
+    cap.rangeCh2 = optRange2;
+    StampHeader(cap, optStamp ? in : nullptr);
+
+    stage = " writing output file.";
+    uint8_t image[kImageLen + 1];
+    BuildImage(cap, image);
+    image[kImageLen] = 0xB1;  // placeholder until the header is written again
+    WriteImage(outFile, image);
+
+    Msg("Processing data points ");
+    NumberScanner scan(inFile);
+    SampleSink sink(outFile);
+    int64_t c = 0;
+    double peak = 0;
+    for (;;) {
+        double x = 0;
+        NumberScanner::Result r = scan.Next(&x);
+        if (printEvery != 0 && c % printEvery == 0 &&
+            (r == NumberScanner::kNumber || r == NumberScanner::kLast))
+            MsgRaw("%g\n", x);
+        if (r == NumberScanner::kError) {
+            stage = " reading input file.";
+            Fail("in");
+        }
+        if (r != NumberScanner::kNumber) break;
+        double mag = std::fabs(x);
+        if (mag > peak) peak = mag;
+        if (mag > 1.25) {
+            Msg("WARNING: Data overrange. Value adjusted");
+            x = x > 0 ? 1.25 : -1.25;
+        }
+        sink.Put(SampleOf(x));
+        ++c;
+    }
+    std::fclose(inFile);
+    inFile = nullptr;
+
+    if (peak < 0.1) Msg("WARNING: Poor data scaling. Peak magnitude = %#g\n", peak);
+
+    if (!(testFlags & 1)) {
+        stage = " padding output file.";
+        int64_t target = std::max<int64_t>((c + 1023) / 1024 * 1024, int64_t(optLength) * 1024);
+        if (c < target) {
+            Msg("Padding output file.");
+            sink.PutZeros(target - c);
+            c = target;
+        }
+        sink.PutByte(kCaptureEndByte);
+        sink.Flush();
+
+        stage = " re-writing header.";
+        image[kImageLen] = HeaderSum(0xB1, image + kFileTypeHeaderLen + 4, kCaptureHeaderLen);
+        if (std::fflush(outFile) != 0 || !platform::SeekStart(outFile, 0)) Fail("write");
+        WriteImage(outFile, image);
+    }
+    sink.Flush();
+    bool bad = std::ferror(outFile) != 0;
+    bad = std::fclose(outFile) != 0 || bad;
+    outFile = nullptr;
+    if (bad) Fail("write");
+
+    ShowHeader(image, cap);
+    return 0;
+}
+
+void Help() {
+    PrintBanner("");
+    MsgRaw("\n\n");
+    static const char* const kLines[] = {
+        "This program takes an ascii data file and generates",
+        "an DX462 Capture/Arb. Source binary data file.",
+        "The output file may be send \"as is\" to the DX462",
+        "via GPIB commands.  If you need to load it on the DX462",
+        "via disks, you must first run the output of this utility",
+        "through the DSKJOIN.EXE utility (type DSKJOIN.EXE /? for more details)",
+        "If the output file name is not included then the input",
+        "file name may contain wildcards (* and ?) and the output",
+    };
+    for (const char* line : kLines) MsgRaw("%s\n", line);
+    MsgRaw("file will have the same name with the extension of .%s\n", "46C");
+    MsgRaw("\n");
+    MsgRaw("Usage: ARBGEN inFile [outFile] [options]\n");
+    MsgRaw("\n");
+    MsgRaw(" Switch                   Default\n");
+    MsgRaw(" /B BaseFreq                 %d\n", optBase);
+    MsgRaw("       0=100kHz, 1=102.4kHz  \n");
+    MsgRaw(" /L buffer length (kpts)     %d\n", optLength);
+    MsgRaw(" /S SampleFreq (n)           %d\n", optRate);
+    MsgRaw("       262kHz / 2^n   \n");
+    MsgRaw(" /T use current DOS date     %d\n", optStamp);
+    MsgRaw(" /X ch1 input range (dBV)    %d\n", optRange1);
+    MsgRaw(" /Y ch2 input range (dBV)    %d\n", optRange2);
+    MsgRaw(" /? help\n\n");
+}
+
+int Main(int argc, char** argv) {
+    static Tool tool;
+    tool.upperCaseNames = false;
+    tool.doSwitch = DoSwitch;
+    tool.convertFile = ConvertAscii;
+    tool.help = Help;
+    tool.onStage = OnStage;
+    SetTool(&tool);
+
+    fileNames.name[0][0] = fileNames.name[1][0] = '\0';
+    fileNames.count = 0;
+    int16_t result = ParseArgs(argc, argv, &fileNames, 2);
+
+    if (inspect) {
+        InspectFile(fileNames.name[0]);
+        ConsoleEnd();
+        return 0;
+    }
+    if (testFlags & 2) SelfTest();
+
+    int code = 0;
+    if (result == -1) {
+        code = 1;
+    } else if (result == 1) {
+        if (RunBatch(&fileNames, "46C") != 0) code = 1;
+    } else if (result == 2) {
+        ConvertAscii(fileNames.name[0], fileNames.name[1]);
+    } else {
+        Help();
+        code = 1;
+    }
+    if (code == 0 && testFlags != 0) Msg("Program Finished");
+    ConsoleEnd();
+    return code;
+}
+
+// ---- reading numbers ----
+
+NumberScanner::NumberScanner(std::FILE* f, size_t bufSize)
+    : file_(f), buf_(new unsigned char[bufSize ? bufSize : 1]), size_(bufSize ? bufSize : 1) {}
+
+NumberScanner::~NumberScanner() { delete[] buf_; }
+
+int NumberScanner::Refill() {
+    if (eof_ || error_) return -1;
+    size_t got = std::fread(buf_, 1, size_, file_);
+    if (got == 0) {
+        if (std::ferror(file_)) error_ = true; else eof_ = true;
+        return -1;
+    }
+    pos_ = 0;
+    end_ = got;
+    return buf_[0];
+}
+
+namespace {
+inline bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+NumberScanner::Result NumberScanner::Next(double* x) {
+    if (done_) return error_ ? kError : kNone;
+    int c = Peek();
+    while (IsSpace(c)) {
+        Advance();
+        c = Peek();
+    }
+    rawLen_ = 0;
+    rawOverflow_ = false;
+    negative_ = false;
+    sigLen_ = 0;
+    sticky_ = false;
+    pointPos_ = exp_ = fracDigits_ = 0;
+    mant_ = 0;
+    mantDigits_ = 0;
+    mantExact_ = true;
+
+    auto push = [this](int ch) {
+        if (rawLen_ < kRawMax) raw_[rawLen_++] = char(ch); else rawOverflow_ = true;
+    };
+    auto digit = [this](int d, bool intPart) {
+        bool significant = sigLen_ > 0 || sticky_ || d != 0;
+        if (intPart) {
+            if (significant) ++pointPos_;
+        } else {
+            ++fracDigits_;
+            if (!significant) --pointPos_;
+        }
+        if (significant) {
+            if (sigLen_ < kSigMax) sig_[sigLen_++] = char('0' + d);
+            else if (d != 0) sticky_ = true;
+            if (mantDigits_ < 19) {
+                mant_ = mant_ * 10 + uint64_t(d);
+                ++mantDigits_;
+            } else {
+                mantExact_ = false;
+            }
+        }
+    };
+
+    if (c == '+' || c == '-') {
+        negative_ = c == '-';
+        push(c);
+        Advance();
+        c = Peek();
+    }
+    bool any = false;
+    while (IsDigit(c)) {
+        any = true;
+        digit(c - '0', true);
+        push(c);
+        Advance();
+        c = Peek();
+    }
+    if (c == '.') {
+        push(c);
+        Advance();
+        c = Peek();
+        while (IsDigit(c)) {
+            any = true;
+            digit(c - '0', false);
+            push(c);
+            Advance();
+            c = Peek();
+        }
+    }
+    if (!any) {
+        done_ = true;
+        return error_ ? kError : kNone;
+    }
+    if (c == 'e' || c == 'E') {
+        int keepLen = rawLen_;
+        bool keepOverflow = rawOverflow_;
+        push(c);
+        Advance();
+        c = Peek();
+        bool negExp = false;
+        if (c == '+' || c == '-') {
+            negExp = c == '-';
+            push(c);
+            Advance();
+            c = Peek();
+        }
+        if (!IsDigit(c)) {
+            // "1e" or "1e+": the number ends before the 'e', and the text from there on
+            // is not a number, so it ends the data.
+            rawLen_ = keepLen;
+            rawOverflow_ = keepOverflow;
+            done_ = true;
+            *x = Convert();
+            return error_ ? kError : kNumber;
+        }
+        int64_t e = 0;
+        while (IsDigit(c)) {
+            if (e < 1000000000) e = e * 10 + (c - '0');
+            push(c);
+            Advance();
+            c = Peek();
+        }
+        exp_ = negExp ? -e : e;
+    }
+    *x = Convert();
+    if (c < 0) {
+        done_ = true;
+        return error_ ? kError : kLast;
+    }
+    return kNumber;
+}
+
+double NumberScanner::Convert() {
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (sigLen_ == 0) return negative_ ? -0.0 : 0.0;
+    // Up to 2^53 with a power of ten up to 1e22 both are exact, so one multiplication or
+    // division rounds once: the same double as strtod.
+    if (mantExact_ && mant_ <= (uint64_t(1) << 53)) {
+        int64_t e10 = exp_ - fracDigits_;
+        if (e10 >= -22 && e10 <= 22) {
+            double m = double(mant_);
+            double v = e10 < 0 ? m / kPow10[-e10] : m * kPow10[e10];
+            return negative_ ? -v : v;
+        }
+    }
+    if (!rawOverflow_) {
+        raw_[rawLen_] = '\0';
+        return std::strtod(raw_, nullptr);
+    }
+    // A token too long to keep: its significant digits, a non-zero digit standing for the
+    // rest when any was dropped, and the decimal exponent round to the same double.
+    char text[kSigMax + 48];
+    int n = 0;
+    if (negative_) text[n++] = '-';
+    text[n++] = '0';
+    text[n++] = '.';
+    std::memcpy(text + n, sig_, size_t(sigLen_));
+    n += sigLen_;
+    if (sticky_) text[n++] = '1';
+    int64_t e = std::max<int64_t>(-2000000000, std::min<int64_t>(2000000000, pointPos_ + exp_));
+    std::snprintf(text + n, sizeof text - size_t(n), "e%lld", static_cast<long long>(e));
+    return std::strtod(text, nullptr);
+}
+
+}  // namespace arbgen
