@@ -1,0 +1,352 @@
+// Exact decimal formatting of binary floating-point values for "%15.7f" and "%15.7g".
+// A finite value is m * 2^e with an integer m; the digits printf shows are
+// round-half-even(m * 2^e * 10^s) for the right s, computed here in 64- or 128-bit
+// integers whenever the product fits, which covers every value the exports meet.
+#include "files/numfmt.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using u128 = unsigned __int128;
+
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+constexpr int kWidth = 15;
+
+// Writes the n-digit decimal form of v (leading zeros included) ending just before end.
+inline char* PutDigits(char* end, uint64_t v, int n) {
+    while (n >= 2) {
+        unsigned d = unsigned(v % 100) * 2;
+        v /= 100;
+        end -= 2;
+        end[0] = kDigitPairs[d];
+        end[1] = kDigitPairs[d + 1];
+        n -= 2;
+    }
+    if (n) *--end = char('0' + v % 10);
+    return end;
+}
+
+inline int DigitCount(uint64_t v) {
+    int n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+// Right-aligns the text [begin, end) in kWidth characters at out.
+inline int Place(const char* begin, const char* end, char* out) {
+    int len = int(end - begin);
+    int pad = len < kWidth ? kWidth - len : 0;
+    std::memset(out, ' ', size_t(pad));
+    std::memcpy(out + pad, begin, size_t(len));
+    return pad + len;
+}
+
+inline int BitLength(u128 v) {
+    uint64_t hi = uint64_t(v >> 64);
+    if (hi) return 128 - __builtin_clzll(hi);
+    uint64_t lo = uint64_t(v);
+    return lo ? 64 - __builtin_clzll(lo) : 0;
+}
+
+u128 Pow5(int n) {
+    u128 p = 1;
+    while (n-- > 0) p *= 5;
+    return p;
+}
+
+// The powers of 5 that fit in 64 bits.
+constexpr uint64_t kPow5[28] = {1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull,
+                                78125ull, 390625ull, 1953125ull, 9765625ull, 48828125ull,
+                                244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
+                                152587890625ull, 762939453125ull, 3814697265625ull,
+                                19073486328125ull, 95367431640625ull, 476837158203125ull,
+                                2384185791015625ull, 11920928955078125ull,
+                                59604644775390625ull, 298023223876953125ull,
+                                1490116119384765625ull, 7450580596923828125ull};
+
+inline int BitLength64(uint64_t v) { return v ? 64 - __builtin_clzll(v) : 0; }
+
+// Scale (below) in 64 bits, for the common magnitudes; false when it does not fit.
+inline bool Scale64(uint64_t m, int e, int s, u128* q, int* cmp) {
+    int p = e + s;
+    if (s >= 0) {
+        if (s > 27 || BitLength64(m) + BitLength64(kPow5[s]) > 63) return false;
+        uint64_t num = m * kPow5[s];
+        if (p >= 0) {
+            if (BitLength64(num) + p > 63) return false;
+            *q = num << p;
+            *cmp = -1;
+            return true;
+        }
+        int sh = -p;
+        if (sh > 62) return false;
+        uint64_t r = num & ((uint64_t(1) << sh) - 1), half = uint64_t(1) << (sh - 1);
+        *q = num >> sh;
+        *cmp = r < half ? -1 : (r == half ? 0 : 1);
+        return true;
+    }
+    if (-s > 27) return false;
+    uint64_t den = kPow5[-s], num;
+    if (p >= 0) {
+        if (BitLength64(m) + p > 63 || BitLength64(den) > 62) return false;
+        num = m << p;
+    } else {
+        if (BitLength64(den) - p > 62) return false;
+        num = m;
+        den <<= -p;
+    }
+    *q = num / den;
+    uint64_t r2 = (num % den) * 2;
+    *cmp = r2 < den ? -1 : (r2 == den ? 0 : 1);
+    return true;
+}
+
+// q = floor(m * 2^e * 10^s) and cmp, the remainder against one half (-1 below, 0 equal,
+// 1 above). False when the computation would not fit in 128 bits.
+bool Scale(uint64_t m, int e, int s, u128* q, int* cmp) {
+    if (Scale64(m, e, s, q, cmp)) return true;
+    // 5^54 < 2^126 keeps twice any remainder below 2^128.
+    if (s > 54 || s < -54) return false;
+    int p = e + s;
+    u128 num, den;
+    if (s >= 0) {
+        u128 f = Pow5(s);
+        if (BitLength(m) + BitLength(f) > 127) return false;
+        num = u128(m) * f;
+        if (p >= 0) {
+            if (BitLength(num) + p > 127) return false;
+            *q = num << p;
+            *cmp = -1;
+            return true;
+        }
+        int sh = -p;
+        if (sh > 126) return false;
+        *q = num >> sh;
+        u128 r = num & ((u128(1) << sh) - 1), half = u128(1) << (sh - 1);
+        *cmp = r < half ? -1 : (r == half ? 0 : 1);
+        return true;
+    }
+    den = Pow5(-s);
+    if (p >= 0) {
+        if (BitLength(m) + p > 127) return false;
+        num = u128(m) << p;
+    } else {
+        if (BitLength(den) - p > 126) return false;
+        num = m;
+        den <<= -p;
+    }
+    *q = num / den;
+    u128 r2 = (num % den) * 2;
+    *cmp = r2 < den ? -1 : (r2 == den ? 0 : 1);
+    return true;
+}
+
+inline bool RoundUp(u128 q, int cmp) { return cmp > 0 || (cmp == 0 && (q & 1)); }
+
+// Splits a finite non-zero double magnitude into m * 2^e with m odd.
+inline void Split(double v, uint64_t* m, int* e) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    int be = int((bits >> 52) & 0x7FF);
+    uint64_t f = bits & ((uint64_t(1) << 52) - 1);
+    if (be) {
+        f |= uint64_t(1) << 52;
+        *e = be - 1075;
+    } else {
+        *e = -1074;
+    }
+    int tz = __builtin_ctzll(f);
+    *m = f >> tz;
+    *e += tz;
+}
+
+int Fallback(const char* fmt, double v, char* out) {
+    char tmp[kNumTextMax + 8];
+    int n = std::snprintf(tmp, sizeof tmp, fmt, v);
+    if (n < 0) n = 0;
+    if (n > kNumTextMax) n = kNumTextMax;
+    std::memcpy(out, tmp, size_t(n));
+    return n;
+}
+
+// q = round-half-even(|v| * 10^7) for a finite v; false when q would reach 2^63.
+inline bool FixedUnits(float v, uint64_t* q, bool* neg) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    *neg = bits >> 31;
+    int be = int((bits >> 23) & 0xFF);
+    uint64_t m = bits & 0x7FFFFF;
+    int e;
+    if (be) {
+        m |= 0x800000;
+        e = be - 150;
+    } else {
+        e = -149;
+    }
+    // |v| * 10^7 = m * 78125 * 2^(e + 7), with m * 78125 below 2^41.
+    uint64_t num = m * 78125u;
+    int p = e + 7;
+    if (p >= 0) {
+        if (p > 22) return false;
+        *q = num << p;
+    } else if (-p > 42) {
+        *q = 0;  // below one half of the last decimal
+    } else {
+        int sh = -p;
+        uint64_t r = num & ((uint64_t(1) << sh) - 1), half = uint64_t(1) << (sh - 1);
+        *q = num >> sh;
+        if (r > half || (r == half && (*q & 1))) ++*q;
+    }
+    return true;
+}
+
+// The seven decimals of q % 10^7 at out.
+inline void PutSevenDecimals(char* out, uint32_t frac) {
+    uint32_t hi = frac / 10000, lo = frac % 10000;
+    out[0] = char('0' + hi / 100);
+    std::memcpy(out + 1, kDigitPairs + 2 * (hi % 100), 2);
+    std::memcpy(out + 3, kDigitPairs + 2 * (lo / 100), 2);
+    std::memcpy(out + 5, kDigitPairs + 2 * (lo % 100), 2);
+}
+
+}  // namespace
+
+int FormatFixed7(float v, char* out) {
+    uint64_t q;
+    bool neg;
+    if (!std::isfinite(v) || !FixedUnits(v, &q, &neg)) return Fallback("%15.7f", double(v), out);
+    char tmp[40];
+    char* end = tmp + sizeof tmp;
+    uint64_t ip = q / 10000000u;
+    PutSevenDecimals(end - 7, uint32_t(q % 10000000u));
+    char* c = end - 8;
+    *c = '.';
+    c = PutDigits(c, ip, DigitCount(ip));
+    if (neg) *--c = '-';
+    return Place(c, end, out);
+}
+
+int FormatGeneral7(double v, char* out) {
+    if (!std::isfinite(v)) return Fallback("%15.7g", v, out);
+    bool neg = std::signbit(v);
+    double a = std::fabs(v);
+    char tmp[40];
+    char* c = tmp;
+    if (neg) *c++ = '-';
+    if (a == 0) {
+        *c++ = '0';
+        return Place(tmp, c, out);
+    }
+    uint64_t m;
+    int e;
+    Split(a, &m, &e);
+    // X: the decimal exponent of a, estimated and then settled by the digit count.
+    // From the binary exponent b, 2^b <= a < 2^(b+1): floor(b * log10(2)) is X or X - 1.
+    int b = e + BitLength64(m) - 1;
+    int x = (b * 78913) >> 18;  // an arithmetic shift: floors for negative b too
+    u128 q = 0;
+    int cmp = 0;
+    for (int tries = 0;; ++tries) {
+        if (tries == 4 || !Scale(m, e, 6 - x, &q, &cmp)) return Fallback("%15.7g", v, out);
+        if (q >= 10000000u)
+            ++x;
+        else if (q < 1000000u)
+            --x;
+        else
+            break;
+    }
+    uint64_t d = uint64_t(q);
+    if (RoundUp(q, cmp)) ++d;
+    if (d == 10000000u) {
+        d = 1000000u;
+        ++x;
+    }
+    char digits[8];
+    PutDigits(digits + 7, d, 7);
+    int nd = 7;  // significant digits left once trailing zeros go
+    while (nd > 1 && digits[nd - 1] == '0') --nd;
+    if (x < -4 || x >= 7) {
+        *c++ = digits[0];
+        if (nd > 1) {
+            *c++ = '.';
+            std::memcpy(c, digits + 1, size_t(nd - 1));
+            c += nd - 1;
+        }
+        *c++ = 'e';
+        *c++ = x < 0 ? '-' : '+';
+        int ax = x < 0 ? -x : x;
+        if (ax >= 100) *c++ = char('0' + ax / 100);
+        *c++ = char('0' + ax / 10 % 10);
+        *c++ = char('0' + ax % 10);
+    } else if (x >= 0) {
+        std::memcpy(c, digits, size_t(x + 1));
+        c += x + 1;
+        if (nd > x + 1) {
+            *c++ = '.';
+            std::memcpy(c, digits + x + 1, size_t(nd - x - 1));
+            c += nd - x - 1;
+        }
+    } else {
+        *c++ = '0';
+        *c++ = '.';
+        for (int z = -x - 1; z > 0; --z) *c++ = '0';
+        std::memcpy(c, digits, size_t(nd));
+        c += nd;
+    }
+    return Place(tmp, c, out);
+}
+
+int FormatSampleLine(float v, char* out) {
+    uint64_t q;
+    bool neg;
+    // The usual sample, below 10 in magnitude: 15 characters with one integer digit.
+    if (std::isfinite(v) && FixedUnits(v, &q, &neg) && q < 100000000u) {
+        std::memcpy(out, "     ", 5);
+        out[5] = neg ? '-' : ' ';
+        out[6] = char('0' + q / 10000000u);
+        out[7] = '.';
+        PutSevenDecimals(out + 8, uint32_t(q % 10000000u));
+        out[15] = '\r';
+        out[16] = '\n';
+        return 17;
+    }
+    int n = FormatFixed7(v, out);
+    out[n] = '\r';
+    out[n + 1] = '\n';
+    return n + 2;
+}
+
+int FormatPointLine(double x, float re, float im, char* out) {
+    char* c = out;
+    c += FormatGeneral7(x, c);
+    std::memcpy(c, "\t  ", 3);
+    c += 3;
+    c += FormatGeneral7(re, c);
+    std::memcpy(c, "\t  ", 3);
+    c += 3;
+    c += FormatGeneral7(im, c);
+    *c++ = '\r';
+    *c++ = '\n';
+    return int(c - out);
+}
+
+int FormatPointLineViewed(double x, float re, float im, float viewed, char* out) {
+    char* c = out;
+    c += FormatPointLine(x, re, im, c) - 2;
+    std::memcpy(c, "\t  ", 3);
+    c += 3;
+    c += FormatGeneral7(viewed, c);
+    *c++ = '\r';
+    *c++ = '\n';
+    return int(c - out);
+}

@@ -1,0 +1,22 @@
+// Number formatting for the bulk text exports, giving exactly the bytes of the printf
+// formats named below (C locale, round-to-nearest), several times faster than printf.
+// Values the fast paths cannot handle exactly (infinities, NaN, extreme magnitudes) are
+// handed to snprintf, so every input gives printf's bytes.
+#pragma once
+
+#include <cstdint>
+
+// Room for any one formatted text of this module, terminator not included.
+constexpr int kNumTextMax = 96;
+
+// "%15.7f" of v; returns the number of characters written to out (no terminator).
+int FormatFixed7(float v, char* out);
+// "%15.7g" of v (the same bytes as "%15.7lg"); returns the number of characters.
+int FormatGeneral7(double v, char* out);
+
+// One sample line of a capture/arb export: "%15.7f\r\n".
+int FormatSampleLine(float v, char* out);
+// One point line of a waterfall export: "%15.7lg\t  %15.7g\t  %15.7g\r\n".
+int FormatPointLine(double x, float re, float im, char* out);
+// The same with the viewed value: "%15.7lg\t  %15.7g\t  %15.7g\t  %15.7g\r\n".
+int FormatPointLineViewed(double x, float re, float im, float viewed, char* out);
