@@ -1,0 +1,125 @@
+// DSKJOIN's driver: two names, no batch; the input's file type decides the direction.
+#include "dskjoin.h"
+
+#include <new>
+
+#include "files/filetype.h"
+#include "frame/console.h"
+#include "frame/frame.h"
+#include "io/outp.h"
+
+namespace dskjoin {
+
+SpanSocket* inSoc = nullptr;
+SpanSocket* outSoc = nullptr;
+
+namespace {
+
+const Tool kTool = [] {
+    Tool t;
+    t.upperCaseNames = true;
+    t.doSwitch = DoSwitch;
+    t.convertFile = ConvertFile;
+    t.help = Help;
+    t.closeObjects = CloseObjects;
+    return t;
+}();
+
+void Release(SpanSocket*& soc) {
+    if (!soc) return;
+    soc->close();
+    delete soc;
+    soc = nullptr;
+}
+
+}  // namespace
+
+int16_t DoSwitch(const char* token) { return CommonSwitch(token, false); }
+
+void Help() {
+    PrintBanner("");
+    Msg("Capture, Arb. Source and Waterfall file types can be spread");
+    Msg("out over many disks if they were originally saved to floppies by");
+    Msg("the DX462. If transfered over GPIB, the file format is slightly ");
+    Msg("different since only a single file is assumed.  This conversion ");
+    Msg("utility merges the multidisk format files into a single file or ");
+    Msg("vise versa.");
+    Msg("Usage: DSKJOIN  A:myfile.46w  onefile.46w");
+    MsgRaw("\n");
+}
+
+void CloseObjects() {
+    Release(inSoc);
+    Release(outSoc);
+}
+
+int16_t ConvertFile(const char* in, const char* out) {
+    // Opening the output would destroy an input that is the same file.
+    if (RefuseSameFile(in, out)) return 1;
+
+    inSoc = new (std::nothrow) SpanSocket(in);
+    ASSERT(inSoc);
+    inSoc->setMode(0);
+    if (inSoc->openGuarded(100) != 0) {
+        if (!inSoc->isGood()) Msg("Error opening input file: Process aborted");
+        Release(inSoc);
+        return 1;
+    }
+
+    int16_t kind = -1;
+    TransferFileKind(inSoc, kind, 0, true);
+    uint32_t total = 0;
+    if (kind > 3) {
+        if (inSoc->openSpanRead(kind) != 0) {
+            Msg("Error: invalid file type");
+            Release(inSoc);
+            return 1;
+        }
+        Msg("Merging input to a single file format");
+    } else {
+        Msg("Converting input to a mult-disk format");
+        inSoc->seek(0);  // the copy starts with the file type header just read
+        total = FileSize(in);
+    }
+
+    outSoc = new (std::nothrow) SpanSocket(out);
+    ASSERT(outSoc);
+    outSoc->setMode(1);
+    int16_t result;
+    switch (kind) {
+        case kCapArbFile: result = outSoc->openSpan(total, kMultiDiskCapArb); break;
+        case kWaterfallFile: result = outSoc->openSpan(total, kMultiDiskWaterfall); break;
+        case kMultiDiskCapArb:
+        case kMultiDiskWaterfall: result = outSoc->openGuarded(100); break;
+        default:
+            Msg("Can't merge or slit this file type");
+            result = 1;
+    }
+    if (result != 0) {
+        if (!outSoc->isGood()) Msg("Error opening output file: Process aborted");
+        Release(inSoc);
+        Release(outSoc);
+        return 1;
+    }
+
+    inSoc->copyTo(outSoc, nullptr, 0);
+    Release(inSoc);
+    Release(outSoc);
+    return 0;
+}
+
+int Main(int argc, char** argv) {
+    SetTool(&kTool);
+    fileNames.name[0][0] = '\0';
+    fileNames.name[1][0] = '\0';
+    int16_t count = ParseArgs(argc, argv, &fileNames, 2);
+    if (count == -1) return 1;
+    if (count == 2) {
+        ConvertFile(fileNames.name[0], fileNames.name[1]);
+        return 0;
+    }
+    Help();
+    return 1;
+}
+
+}  // namespace dskjoin
