@@ -1,0 +1,302 @@
+// DSKJOIN end to end: its command line, its refusals, and splitting and merging through
+// the disk prompts on real (tmpfs) floppies.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <random>
+
+#include "e2e/floppy.h"
+#include "e2e/harness.h"
+
+namespace {
+
+using e2e::Disk;
+using e2e::Floppy;
+using e2e::ReadFile;
+
+using e2e::TempDir;
+using e2e::WriteFile;
+
+std::string Le32(uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[size_t(i)] = char((v >> (8 * i)) & 0xFF);
+    return s;
+}
+uint32_t GetLe32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(s[at + size_t(i)]);
+    return v;
+}
+
+const char* const kSig[6] = {"DX462 Display File", "DX462 Cap/Arb File", "DX462 WaterFl File",
+                             "DX462 Setting File", "DX462 MDsk Cap/Arb", "DX462 MDsk WaterFl"};
+
+std::string FileTypeHeader(int kind) {
+    return std::string(kSig[kind]) + "\x1Av1" + char(kind) + '\0';
+}
+
+// A single-file capture/arb (kind 1) or waterfall (kind 2) file of exactly size bytes:
+// the file type header, then pseudo-random content.
+std::string SingleFile(int kind, size_t size, unsigned seed = 1) {
+    std::string s = FileTypeHeader(kind);
+    std::mt19937 gen(seed);
+    while (s.size() < size) s.push_back(char(gen() & 0xFF));
+    s.resize(size);
+    return s;
+}
+
+// The multi-disk form on one disk: header of kind, disk header, the stream part.
+std::string DiskFile(int kind, uint32_t total, uint32_t pos, uint32_t room,
+                     const std::string& part) {
+    return FileTypeHeader(kind) + Le32(total) + Le32(pos) + Le32(room) + part;
+}
+
+const std::string kHelp =
+    "Capture, Arb. Source and Waterfall file types can be spread\n"
+    "out over many disks if they were originally saved to floppies by\n"
+    "the DX462. If transfered over GPIB, the file format is slightly \n"
+    "different since only a single file is assumed.  This conversion \n"
+    "utility merges the multidisk format files into a single file or \n"
+    "vise versa.\n"
+    "Usage: DSKJOIN  A:myfile.46w  onefile.46w\n";
+
+TEST(DskjoinCommandLine, HelpAndRejectedArguments) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::string expectEnd;  // the output ends with this
+        bool help;
+    };
+    const Case cases[] = {
+        {{}, kHelp, true},
+        {{"/?"}, kHelp, true},
+        {{"-?"}, kHelp, true},
+        {{"ONE.46C"}, kHelp, true},
+        {{"a.46c", "b.46c", "c.46c"}, "\n---more than 2 file names c.46c", false},
+        {{"a.46c", "/x", "b.46c"}, "\n---Bad switch #x", false},
+        {{"-Q", "a.46c", "b.46c"}, "\n---Bad switch #Q", false},
+    };
+    for (const Case& c : cases) {
+        e2e::RunResult r = e2e::Run("dskjoin", c.args, dir.path());
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        EXPECT_EQ(r.code, 1);
+        ASSERT_GE(r.out.size(), c.expectEnd.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - c.expectEnd.size()), c.expectEnd);
+        if (c.help) {
+            EXPECT_EQ(r.out.rfind("\n", 0), 0u);  // the banner opens with a newline
+            EXPECT_NE(r.out.find("   Revision 2.10\n"), std::string::npos);
+        }
+        // No conversion was attempted.
+        EXPECT_EQ(r.out.find("Converting"), std::string::npos);
+    }
+}
+
+TEST(DskjoinCommandLine, CommentMarkerAndIniFileAreHonoured) {
+    TempDir dir;
+    WriteFile(dir / "IN.46C", SingleFile(1, 5000));
+    mkdir((dir / "out").c_str(), 0755);
+    e2e::RunResult r = e2e::Run("dskjoin", {"//", "in.46c", "out/x.46c"}, dir.path());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("\nConverting input to a mult-disk format"), std::string::npos);
+    EXPECT_TRUE(e2e::Exists(dir / "out/X.46C"));
+}
+
+TEST(DskjoinRefusals, InputsItCannotConvert) {
+    TempDir dir;
+    WriteFile(dir / "DISP.46D", FileTypeHeader(0) + std::string(100, 'x'));
+    WriteFile(dir / "SET.46S", FileTypeHeader(3) + std::string(100, 'x'));
+    WriteFile(dir / "SHORT.46C", std::string("DX462 Cap"));
+    WriteFile(dir / "EMPTY.46C", "");
+    struct Case {
+        const char* in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"disp.46d",
+         "\nConverting input to a mult-disk format\nCan't merge or slit this file type"},
+        {"set.46s",
+         "\nConverting input to a mult-disk format\nCan't merge or slit this file type"},
+        {"short.46c",
+         "\nError reading file: Invalid file\nConverting input to a mult-disk format"
+         "\nCan't merge or slit this file type"},
+        {"empty.46c", "\nError Reading File: EMPTY.46C"},
+        {"missing.46c", "\nError Reading File: MISSING.46C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        e2e::RunResult r = e2e::Run("dskjoin", {c.in, "OUT.46C"}, dir.path());
+        EXPECT_EQ(r.code, 0);  // two names: the exit code is 0 whatever happened
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_FALSE(e2e::Exists(dir / "OUT.46C"));
+    }
+}
+
+TEST(DskjoinRefusals, OutputThatIsTheInputIsRefusedAndTheInputKept) {
+    TempDir dir;
+    std::string data = SingleFile(1, 30000);
+    WriteFile(dir / "RUN1.46C", data);
+    for (const char* out : {"run1.46c", "A:RUN1.46C", "./RUN1.46C"}) {
+        SCOPED_TRACE(out);
+        e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", out}, dir.path());
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find("Process aborted"), std::string::npos);
+        EXPECT_EQ(r.out.find("Converting"), std::string::npos);
+        EXPECT_EQ(ReadFile(dir / "RUN1.46C"), data);
+    }
+}
+
+// A file that fits is still written in the multi-disk form, on one disk; merging it gives
+// back the original byte for byte. Names are matched whatever their case.
+TEST(DskjoinConvert, SplitThatFitsAndMergeBackRoundTrip) {
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        TempDir dir;
+        mkdir((dir / "floppy").c_str(), 0755);
+        std::string data = SingleFile(kind, 45000, unsigned(kind));
+        WriteFile(dir / "Run1.46c", data);
+        e2e::RunResult r = e2e::Run("dskjoin", {"run1.46c", "floppy/run1.46c"}, dir.path());
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "\nConverting input to a mult-disk format\n******");
+        std::string disk = ReadFile(dir / "floppy/RUN1.46C");
+        ASSERT_EQ(disk.size(), 35 + data.size());
+        EXPECT_EQ(disk.substr(0, 23), FileTypeHeader(kind + 3));
+        EXPECT_EQ(GetLe32(disk, 23), data.size());
+        EXPECT_EQ(GetLe32(disk, 27), 0u);
+        EXPECT_GE(GetLe32(disk, 31), data.size());
+        EXPECT_EQ(disk.substr(35), data);
+
+        r = e2e::Run("dskjoin", {"FLOPPY/RUN1.46C", "merged"}, dir.path());
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "\nMerging input to a single file format\n******");
+        EXPECT_EQ(ReadFile(dir / "MERGED"), data);
+    }
+}
+
+// A three-megabyte capture/arb file over three floppies through the prompts, and back.
+// The second floppy holds an older file of the same name: it is overwritten and its space
+// counts as room.
+TEST(DskjoinFloppies, SplitOverThreeFloppiesAndMergeBack) {
+    TempDir dir;
+    Floppy floppy(dir / "floppy");
+    FLOPPY_OR_SKIP(floppy);
+    const uint32_t total = 3000000;
+    std::string data = SingleFile(1, total);
+    WriteFile(dir / "RUN1.46C", data);
+
+    std::vector<Disk> disks;
+    {
+        e2e::Dialogue d("dskjoin", {"RUN1.46C", "floppy/run1.46c"}, dir.path());
+        ASSERT_TRUE(d.WaitFor("\nThis data will require approximately 2"
+                              "\nadditional 1.44M floppys\nContinue? (y/n) "));
+        d.Send("y\n");
+        ASSERT_TRUE(d.WaitFor("\nPlease insert another disk\n(number 2 )\nContinue? (y/n) "));
+        disks.push_back(floppy.Eject());
+        floppy.Insert({{"RUN1.46C", std::string(1000000, 'o')}});
+        d.Send("Y please\n");
+        ASSERT_TRUE(d.WaitFor("\nPlease insert another disk\n(number 3 )\nContinue? (y/n) "));
+        disks.push_back(floppy.Eject());
+        d.Send("y\n");
+        EXPECT_EQ(d.Finish(), 0);
+        disks.push_back(floppy.Files());
+    }
+    ASSERT_EQ(disks.size(), 3u);
+    // Every floppy gives all but 1024 bytes to the stream; the last holds the rest.
+    const uint32_t room1 = 1474560 - 1024;
+    const uint32_t room2 = room1;
+    const uint32_t rest = total - room1 - room2;
+    const uint32_t pos[3] = {0, room1, room1 + room2};
+    const uint32_t len[3] = {room1, room2, rest};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i + 1);
+        ASSERT_EQ(disks[size_t(i)].size(), 1u);
+        const std::string& f = disks[size_t(i)].at("RUN1.46C");
+        ASSERT_EQ(f.size(), 35 + len[i]);
+        EXPECT_EQ(f.substr(0, 23), FileTypeHeader(4));
+        EXPECT_EQ(GetLe32(f, 23), total);
+        EXPECT_EQ(GetLe32(f, 27), pos[i]);
+        if (i < 2) {
+            EXPECT_EQ(GetLe32(f, 31), len[i]);
+        }
+        EXPECT_EQ(f.substr(35), data.substr(pos[i], len[i]));
+    }
+
+    // Merge: disk 2 is offered first, and disk 3 where disk 2 is due; both are refused.
+    floppy.Insert(disks[1]);
+    e2e::Dialogue d("dskjoin", {"FLOPPY/RUN1.46C", "ONE.46C"}, dir.path());
+    ASSERT_TRUE(d.WaitFor("Incorrect disk\nPlease insert disk\nnumber 1\nContinue? (y/n) "));
+    floppy.Insert(disks[0]);
+    d.Send("y\n");
+    ASSERT_TRUE(d.WaitFor("\nPlease insert disk\nnumber 2\nContinue? (y/n) "));
+    floppy.Insert(disks[2]);
+    d.Send("y\n");
+    ASSERT_TRUE(d.WaitFor("Incorrect disk\nPlease insert disk\nnumber 2\nContinue? (y/n) "));
+    floppy.Insert(disks[1]);
+    d.Send("y\n");
+    ASSERT_TRUE(d.WaitFor("\nPlease insert disk\nnumber 3\nContinue? (y/n) "));
+    floppy.Insert(disks[2]);
+    d.Send("y\n");
+    EXPECT_EQ(d.Finish(), 0);
+    EXPECT_NE(d.output().find("\nMerging input to a single file format"), std::string::npos);
+    EXPECT_TRUE(ReadFile(dir / "ONE.46C") == data);
+}
+
+// A full floppy and a write-protected one are refused with a reason and the question
+// comes again; declining then ends the copy with the first disk complete.
+TEST(DskjoinFloppies, FullAndProtectedDisksAreRefusedAndDecliningKeepsWhatWasWritten) {
+    TempDir dir;
+    Floppy floppy(dir / "floppy");
+    FLOPPY_OR_SKIP(floppy);
+    std::string data = SingleFile(2, 2000000);
+    WriteFile(dir / "WF.46W", data);
+
+    e2e::Dialogue d("dskjoin", {"WF.46W", "floppy/WF.46W"}, dir.path());
+    ASSERT_TRUE(d.WaitFor("Continue? (y/n) "));
+    d.Send("y\n");
+    ASSERT_TRUE(d.WaitFor("\nPlease insert another disk\n(number 2 )\nContinue? (y/n) "));
+    Disk first = floppy.Eject();
+    floppy.Insert({{"OTHER.DAT", std::string(1474560, 'f')}});
+    d.Send("y\n");
+    ASSERT_TRUE(d.WaitFor("\nThis disk is full!\nPlease insert another disk\n(number 2 )"
+                          "\nContinue? (y/n) "));
+    floppy.Insert(Disk(), true);
+    d.Send("y\n");
+    ASSERT_TRUE(d.WaitFor("\nPlease insert another disk\n(number 2 )\nContinue? (y/n) "));
+    EXPECT_NE(d.output().find("cannot be created on this disk"), std::string::npos);
+    d.Send("n\n");
+    EXPECT_EQ(d.Finish(), 0);
+
+    const std::string& f = first.at("WF.46W");
+    const uint32_t room = 1474560 - 1024;
+    ASSERT_EQ(f.size(), 35 + room);
+    EXPECT_EQ(f.substr(0, 23), FileTypeHeader(5));
+    EXPECT_EQ(f.substr(35), data.substr(0, room));
+}
+
+// Without a drive or directory in the output path, data larger than the disk are refused
+// before anything is written.
+TEST(DskjoinFloppies, BareOutputNameThatDoesNotFitFailsSilently) {
+    TempDir dir;
+    Floppy floppy(dir / "floppy");
+    FLOPPY_OR_SKIP(floppy);
+    WriteFile(dir / "BIG.46C", SingleFile(1, 2000000));
+    e2e::RunResult r = e2e::Run("dskjoin", {"../BIG.46C", "BIG.46C"}, floppy.dir());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "\nConverting input to a mult-disk format");
+    EXPECT_TRUE(floppy.Files().empty());
+}
+
+// A declined first disk while merging ends the conversion without an output.
+TEST(DskjoinConvert, MergeWithTheFirstDiskDeclined) {
+    TempDir dir;
+    mkdir((dir / "a").c_str(), 0755);
+    WriteFile(dir / "a/RUN1.46C", DiskFile(4, 300, 100, 200, std::string(200, 'x')));
+    e2e::RunResult r = e2e::Run("dskjoin", {"a/RUN1.46C", "OUT.46C"}, dir.path(), "n\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out,
+              "Incorrect disk\nPlease insert disk\nnumber 1\nContinue? (y/n) "
+              "\nError: invalid file type");
+    EXPECT_FALSE(e2e::Exists(dir / "OUT.46C"));
+}
+
+}  // namespace
