@@ -49,9 +49,11 @@ public:
 private:
     int16_t ExportCapture();
     int16_t ExportWaterfall();
-    void ExportBlocks(int16_t display);
+    // The sample lines, or the traces of one waterfall display; non-zero when the
+    // display's settings do not describe its traces (an invalid file).
+    int16_t ExportBlocks(int16_t display);
     int16_t WaterfallAxis(int16_t display);
-    void ExportTraces(int16_t display);
+    int16_t ExportTraces(int16_t display);
     void AskRange(int16_t display);
     void Line(const char* text, int len);  // console and, unless dataOnly, the output
 
@@ -67,6 +69,7 @@ private:
     uint32_t wfData[2] = {0, 0};   // data blocks of displays A and B
     WfDisplay wfDisp[2];
     float* traceAvg[2] = {nullptr, nullptr};
+    float avgCap[2] = {0, 0};      // the limit of each display's averages
     int32_t first = 0, last = 0;   // trace range of the current display
     XAxis* axis = nullptr;
     int32_t points = 0;            // points per trace

@@ -1,0 +1,136 @@
+// The exporter object of capture/arb and waterfall files, and its capture/arb branch:
+// the capture header as text lines, then every sample as one "%15.7f\r\n" line. The
+// waterfall branch lives in waterfall.cpp.
+#include "files/bufexport.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "files/export_options.h"
+#include "files/numfmt.h"
+#include "frame/console.h"
+#include "io/bytes.h"
+#include "io/outp.h"
+#include "params/axes.h"
+#include "params/util.h"
+
+namespace {
+
+constexpr int32_t kHeaderBlockMax = 4096;  // capacity of the header block
+constexpr int32_t kSamplesPerBlock = kSampleBlockLen / 4;
+// The sample lines of a block are gathered behind the block in the big buffer and written
+// in pieces of about this size.
+constexpr int32_t kTextChunk = 30000;
+
+}  // namespace
+
+WfDisplay WfDisplay::Decode(const uint8_t in[kWfDisplayLen]) {
+    WfDisplay d;
+    d.traceCount = GetLE32(in + 0);
+    d.xtp = int16_t(GetLE16(in + 4));
+    d.ringPos = GetLE16(in + 14);
+    d.octPoints = int16_t(GetLE16(in + 26));
+    return d;
+}
+
+void ScaleSamples(uint8_t* buffer, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* p = buffer + 4 * i;
+        float f = CaptureSampleValue(int32_t(GetLE32(p)));
+        std::memcpy(p, &f, 4);
+    }
+}
+
+BufferExport::BufferExport(int16_t kind) : readAnswer(ConsoleReadLine), branch(kind == 2 ? 3 : 0) {}
+
+BufferExport::~BufferExport() {
+    delete hdrSoc;
+    delete axis;
+    delete[] traceAvg[0];
+    delete[] traceAvg[1];
+    if (bb) FreeBigBuf();
+}
+
+int16_t BufferExport::ExportBuffer(SpanSocket* in, SpanSocket* out) {
+    inSoc = in;
+    outSoc = out;
+    if (!bb) bb = GetBigBuf();
+    delete hdrSoc;
+    hdrSoc = new MemSocket(bb, kHeaderBlockMax);
+    if (hdrSoc->transfer(inSoc, 0) != 0) {
+        if (branch == 3) MsgRaw("Invalid file format: process aborted\r\n");
+        return 3;
+    }
+    hdrSoc->rewindRead();
+    return branch == 3 ? ExportWaterfall() : ExportCapture();
+}
+
+void BufferExport::Line(const char* text, int len) {
+    MsgRaw("%s", text);
+    if (!exportOptions.dataOnly) outSoc->write(text, uint16_t(len));
+}
+
+int16_t BufferExport::ExportCapture() {
+    // A block too short for the header leaves its fields unknown: an invalid file.
+    if (hdrSoc->len < kCaptureHeaderLen) return 3;
+    uint8_t raw[kCaptureHeaderLen];
+    hdrSoc->read(raw, kCaptureHeaderLen);
+    cap = CaptureHeader::Decode(raw);
+
+    // The time and date bytes are signed, except the year: years from 2028 on are 128
+    // and above and must not turn negative.
+    char text[160];
+    int n = std::snprintf(text, sizeof text, "Time:    %02d : %02d : %02d\r\n", int8_t(cap.hour),
+                          int8_t(cap.min), int8_t(cap.sec));
+    Line(text, n);
+    n = std::snprintf(text, sizeof text, "Date:    %2d / %2d / %2d\r\n", int8_t(cap.month),
+                      int8_t(cap.day), int(cap.year));
+    Line(text, n);
+    n = std::snprintf(text, sizeof text, "Length:    %d kPts\r\n", cap.lenKpts);
+    Line(text, n);
+    // The option texts of the base-frequency setting; the rate below takes any code but 1
+    // as 100 kHz, and so does this line.
+    n = std::snprintf(text, sizeof text, "Base Freq:  %s\r\n",
+                      cap.baseIdx == 1 ? " 102.4 kHz " : " 100 kHz ");
+    Line(text, n);
+    char rate[kEngOutSize];
+    EngFormat(rate, CaptureSampleRate(cap), freqUnits, 4, 0);
+    n = std::snprintf(text, sizeof text, "Sampling Freq: %s\r\n", rate);
+    Line(text, n);
+    n = std::snprintf(text, sizeof text, "Input Range Ch%d:  %d dBV\r\n", 1, cap.rangeCh1);
+    Line(text, n);
+    n = std::snprintf(text, sizeof text, "Input Range Ch%d:  %d dBV\r\n", 2, cap.rangeCh2);
+    Line(text, n);
+
+    blocks = cap.lenKpts >> 1;
+    delete hdrSoc;
+    hdrSoc = nullptr;
+    ExportBlocks(0);
+    return 0;
+}
+
+int16_t BufferExport::ExportBlocks(int16_t display) {
+    if (branch == 3) return ExportTraces(display);
+    char* text = reinterpret_cast<char*>(bb) + kSampleBlockLen;
+    for (int32_t b = 0; b < blocks; ++b) {
+        if (inSoc->read(bb, kSampleBlockLen) != 0) {
+            Msg("Problem reading data: process aborted");
+            return 0;
+        }
+        ScaleSamples(bb, kSamplesPerBlock);
+        MsgRaw("*");
+        char* c = text;
+        for (int32_t i = 0; i < kSamplesPerBlock; ++i) {
+            float v;
+            std::memcpy(&v, bb + 4 * i, 4);
+            c += FormatSampleLine(v, c);
+            if (c - text >= kTextChunk) {
+                outSoc->write(text, uint16_t(c - text));
+                c = text;
+            }
+        }
+        if (c != text) outSoc->write(text, uint16_t(c - text));
+    }
+    MsgRaw("\n");
+    return 0;
+}

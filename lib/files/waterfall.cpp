@@ -1,0 +1,351 @@
+// The waterfall branch of the capture/arb and waterfall exporter. A waterfall file holds,
+// for displays A and B, a run of stored traces with the settings that made them:
+//
+//   file type header, kind 2 ("DX462 WaterFl File")
+//   framed header block (at most 4096 bytes):
+//       dataBlocks[2] (uint32, 8192-byte blocks of trace data per display)
+//       WfDisplay A, WfDisplay B (262 bytes each), 2 unused bytes
+//       per display with traces: list 1 and list 2 blocks (channel mode 0 for A, 1 for B)
+//       lists 3, 5, 6 (channel mode 0)
+//   "WaterFall Headers:"
+//   per display with traces: ceil(traceCount / 204) framed blocks of 20-byte trace
+//       entries (16 unused bytes, int32 avgCount)
+//   per display with traces: "WaterFall Data:" and dataBlocks x 8192 bytes of complex
+//       float points, traces back to back, crossing block boundaries
+//
+// Trace numbers count down through the stored order; bit 15 of ringPos says that the
+// numbering starts at W (its low bits) and wraps.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "files/buffer.h"
+#include "files/bufexport.h"
+#include "files/export_options.h"
+#include "files/filetype.h"
+#include "files/numfmt.h"
+#include "frame/console.h"
+#include "frame/frame.h"
+#include "io/bytes.h"
+#include "io/outp.h"
+#include "params/action.h"
+#include "params/axes.h"
+
+namespace {
+
+constexpr int kEntriesPerBlock = 204;
+constexpr int kTraceEntryLen = 20;
+constexpr int32_t kPointsPerBlock = kSampleBlockLen / 8;
+constexpr int32_t kTextStart = 2 * kSampleBlockLen;  // text gathered behind the viewed values
+constexpr int32_t kTextChunk = 30000;
+
+const char kHeadersTag[] = "WaterFall Headers:";
+const char kDataTag[] = "WaterFall Data:";
+const char kInvalid[] = "Invalid file format: process aborted";
+
+int16_t Group(int16_t display) { return cat::MeasureGroup(display).value(dLive); }
+
+// The index of a measurement's option text, or fallback when the table lacks it.
+int16_t MeasurementIndex(const char* name, int16_t fallback) {
+    const OptionList& o = cat::Measurement(0).options;
+    for (int16_t i = 0; o.text && i < o.count; ++i)
+        if (std::strcmp(o.text[i], name) == 0) return i;
+    return fallback;
+}
+
+// Reads an integer answer. False for the end of the input or anything but one number.
+bool ReadNumber(bool (*readLine)(std::string*), int32_t* value) {
+    std::string line;
+    if (!readLine(&line)) return false;
+    const char* s = line.c_str();
+    char* end = nullptr;
+    long v = std::strtol(s, &end, 10);
+    if (end == s || v < INT32_MIN || v > INT32_MAX) return false;
+    while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
+    if (*end) return false;
+    *value = int32_t(v);
+    return true;
+}
+
+}  // namespace
+
+// Whether a display's x-axis type fits its measurement group (and its FFT lines index
+// names a length); a file that breaks this is invalid.
+static bool AxisFits(int16_t display, int16_t xtp) {
+    switch (Group(display)) {
+        case 0: {
+            int16_t k = cat::FftLines(display).value(dLive);
+            return k >= 0 && k <= 3 && xtp >= -1 && xtp <= 3;
+        }
+        case 1: return xtp == 0 || xtp == 5 || xtp == 3;
+        case 2: return xtp == 0 || xtp == 4;
+        default: return false;
+    }
+}
+
+int16_t BufferExport::ExportWaterfall() {
+    uint8_t raw[2 * kWfDisplayLen];
+    if (hdrSoc->read(raw, 8) != 0) {
+        MsgRaw("%s\r\n", kInvalid);
+        return 3;
+    }
+    wfData[0] = GetLE32(raw);
+    wfData[1] = GetLE32(raw + 4);
+    if (hdrSoc->read(raw, 2 * kWfDisplayLen) != 0) {
+        MsgRaw("%s\r\n", kInvalid);
+        return 3;
+    }
+    wfDisp[0] = WfDisplay::Decode(raw);
+    wfDisp[1] = WfDisplay::Decode(raw + kWfDisplayLen);
+    uint8_t unused[2];
+    bool ok = hdrSoc->read(unused, 2) == 0;
+    // The averages of a display are one allocation of at most 64 KB: 16383 traces.
+    for (int d = 0; d < 2; ++d) ok = ok && wfDisp[d].traceCount <= kMaxTraces;
+
+    for (int16_t d = 0; ok && d < 2; ++d) {
+        if (!wfDisp[d].traceCount) continue;
+        ok = TransferList(measLst, hdrSoc, 0, d, dLive, 1) == 0 &&
+             TransferList(viewLst, hdrSoc, 0, d, dLive, 0) == 0;
+    }
+    ok = ok && TransferList(srcLst, hdrSoc, 0, 0, dLive, 1) == 0 &&
+         TransferList(inputLst, hdrSoc, 0, 0, dLive, 0) == 0 &&
+         TransferList(trigLst, hdrSoc, 0, 0, dLive, 0) == 0;
+    for (int16_t d = 0; ok && d < 2; ++d)
+        if (wfDisp[d].traceCount) ok = AxisFits(d, wfDisp[d].xtp);
+    ok = ok && TransferTag(inSoc, kHeadersTag, 0) == 0;
+    if (!ok) {
+        MsgRaw("%s\r\n", kInvalid);
+        return 3;
+    }
+
+    // The trace entries; each average is limited by the display's own averaging setting,
+    // except in the swept sine.
+    const int16_t groupA = Group(0);
+    for (int16_t d = 0; d < 2; ++d) {
+        uint32_t count = wfDisp[d].traceCount;
+        if (!count) continue;
+        traceAvg[d] = new float[count];
+        float& cap = avgCap[d];
+        cap = groupA == 1 ? cat::OctIntegrationTime(d).value(dLive)
+                                : float(cat::NumAvgs(d).value(dLive));
+        for (uint32_t done = 0; done < count;) {
+            hdrSoc->reset();
+            if (hdrSoc->transfer(inSoc, 0) != 0) {
+                MsgRaw("%s\r\n", kInvalid);
+                return 3;
+            }
+            hdrSoc->rewindRead();
+            uint32_t n = count - done < uint32_t(kEntriesPerBlock) ? count - done
+                                                                    : uint32_t(kEntriesPerBlock);
+            for (uint32_t k = 0; k < n; ++k, ++done) {
+                uint8_t entry[kTraceEntryLen];
+                if (hdrSoc->read(entry, kTraceEntryLen) != 0) {
+                    MsgRaw("%s\r\n", kInvalid);
+                    return 3;
+                }
+                float avg = float(int32_t(GetLE32(entry + 16)));
+                if (groupA != 2 && avg > cap) avg = cap;
+                traceAvg[d][done] = avg;
+            }
+        }
+    }
+    delete hdrSoc;
+    hdrSoc = nullptr;
+
+    for (int16_t d = 0; d < 2; ++d) {
+        uint32_t count = wfDisp[d].traceCount;
+        if (!count) continue;
+        if (exportOptions.wfFirst[d] == kNoWfRange) {
+            AskRange(d);
+        } else {
+            first = exportOptions.wfFirst[d];
+            last = exportOptions.wfLast[d];
+        }
+        if (first < 0) {
+            last = -1;
+        } else {
+            if (uint32_t(last) >= count) last = int32_t(count) - 1;
+            if (first > last) last = first;
+        }
+        blocks = int32_t(wfData[d] & 0xFFFF);
+        if (!exportOptions.dataOnly && last >= 0) {
+            int16_t g = Group(d);
+            uint16_t mask = uint16_t(1u << g);  // the group is 0..2, checked with the axis
+            WriteSettingsText(outSoc, measLst, SettingsLabels(measLst), mask, d);
+            WriteSettingsText(outSoc, inputLst, SettingsLabels(inputLst), mask, 0);
+            WriteSettingsText(outSoc, trigLst, SettingsLabels(trigLst), mask, 0);
+            WriteSettingsText(outSoc, srcLst, SettingsLabels(srcLst), mask, 0);
+        }
+        if (TransferTag(inSoc, kDataTag, 0) != 0) {
+            Msg("%s", kInvalid);
+            return 3;
+        }
+        if (exportOptions.showViewed && cat::ViewType(d).value(dLive) >= 7) {
+            exportOptions.showViewed = 0;
+            Msg("%s viewed data not shown", cat::ViewType(d).text(0, dLive));
+        }
+        if (ExportBlocks(d) != 0) {
+            Msg("%s", kInvalid);
+            return 3;
+        }
+    }
+    return 0;
+}
+
+void BufferExport::AskRange(int16_t display) {
+    Msg("Channel %c contains %u traces", 'A' + display, unsigned(wfDisp[display].traceCount));
+    Msg("Enter desired range to extract");
+    Msg("(Enter starting trace number <= -1 to skip this channel)");
+    Msg("Starting trace number: ");
+    // An answer that is not a number, or the end of the input, skips the display.
+    if (!ReadNumber(readAnswer, &first)) {
+        first = -1;
+        return;
+    }
+    if (first < 0) return;
+    Msg("Ending trace number: ");
+    if (!ReadNumber(readAnswer, &last)) first = -1;
+}
+
+int16_t BufferExport::WaterfallAxis(int16_t display) {
+    WfDisplay& w = wfDisp[display];
+    const int16_t g = Group(display);
+    if (!AxisFits(display, w.xtp)) return 1;
+    if (w.xtp == xCAPT) {
+        // A capture waterfall shows as the time or octave measurement of its channel.
+        const char* name = g == 0 ? (display ? "Time 2" : "Time 1")
+                                  : (display ? "Oct. ch2" : "Oct. ch1");
+        int16_t fallback = int16_t((g == 0 ? 2 : 21) + display);
+        cat::Measurement(display).set(MeasurementIndex(name, fallback));
+        w.xtp = g == 0 ? xTIME : xOCT;
+    }
+    XAxisKind kind;
+    if (g == 0) {
+        int16_t k = cat::FftLines(display).value(dLive);
+        points = 128 << k;
+        lines = 100 << k;
+        if (w.xtp == xTIME) {
+            if (cat::StartFreq(display).value(0).get(dLive).count == 0) points *= 2;
+            lines = points - 1;
+            kind = XAxisKind::Time;
+        } else if (w.xtp == xLAG) {
+            if (cat::Window(display).value(dLive) == 8) points *= 2;
+            lines = points - 1;
+            kind = XAxisKind::Lag;
+        } else {
+            kind = XAxisKind::Freq;
+        }
+    } else if (g == 1) {
+        lines = OctaveBandCount(cat::OctaveSpan(display), dLive) + 1;
+        points = wfDisp[display].octPoints;
+        kind = XAxisKind::Octave;
+    } else {
+        points = lines = cat::NumPoints(display).value(dLive);
+        kind = XAxisKind::Sweep;
+    }
+    delete axis;
+    axis = NewXAxis(kind, int16_t(lines), display, 0);
+    return 0;
+}
+
+int16_t BufferExport::ExportTraces(int16_t d) {
+    if (WaterfallAxis(d) != 0) return 1;
+    const WfDisplay& w = wfDisp[d];
+    const int16_t groupA = Group(0);
+    const int32_t count = int32_t(w.traceCount);
+    const int32_t ringW = w.ringPos & 0x7FFF;
+    bool wrapped = (w.ringPos & 0x8000) != 0;
+    int32_t t0 = wrapped ? ringW : count;
+    const int32_t stop = wrapped ? ringW : first;
+    const bool viewed = exportOptions.showViewed != 0;
+    const char letter = char('A' + d);
+    const char* viewName = cat::ViewType(d).text(0, dLive);
+    // Points of a trace beyond these indexes are not exported.
+    const int32_t bound = groupA == 0 ? lines + 1 : groupA == 1 ? lines - 1 : INT32_MAX;
+
+    uint8_t* const points8 = bb;
+    float* const viewedVals = reinterpret_cast<float*>(bb + kSampleBlockLen);
+    ASSERT(reinterpret_cast<uintptr_t>(viewedVals) % alignof(float) == 0);
+    char* const text = reinterpret_cast<char*>(bb) + kTextStart;
+    char* c = text;
+    auto flush = [&] {
+        if (c != text) outSoc->write(text, uint16_t(c - text));
+        c = text;
+    };
+
+    int32_t i = points, t = -1;
+    bool inRange = false, done = false;
+    for (int32_t b = 0; b < blocks; ++b) {
+        if (inSoc->read(bb, kSampleBlockLen) != 0) {
+            flush();
+            Msg("Problem reading data: process aborted");
+            delete axis;
+            axis = nullptr;
+            return 0;
+        }
+        if (done) continue;  // the rest of the display's blocks are read, not shown
+        if (viewed) ViewedValues(viewedVals, points8, kPointsPerBlock, d);
+        for (int32_t p = 0; p < kPointsPerBlock && !done; ++p) {
+            if (i >= points) {  // a trace starts
+                if (!wrapped && stop >= t0) {
+                    done = true;
+                    break;
+                }
+                if (t0 <= 0) {
+                    t0 = count;
+                    wrapped = false;
+                }
+                i = 0;
+                t = --t0;
+                inRange = first <= t && t <= last;
+                if (inRange) {
+                    char line[160];
+                    int n = std::snprintf(line, sizeof line,
+                                          "\r\n-----Waterfall:%c Trace #%d Data -----\r\n",
+                                          letter, int(t));
+                    MsgRaw("%s", line);
+                    std::memcpy(c, line, size_t(n));
+                    c += n;
+                    // Trace t shows entry t - 1; trace 0, which has none, shows the cap.
+                    float avg = t >= 1 && t <= count ? traceAvg[d][t - 1] : avgCap[d];
+                    if (groupA == 1)
+                        n = std::snprintf(line, sizeof line,
+                                          "-- Integration time: %8.5f (s) -- \r\n", double(avg));
+                    else
+                        n = std::snprintf(line, sizeof line, "-- Num of Avg.: %ld --\r\n",
+                                          long(avg));
+                    MsgRaw("%s", line);
+                    if (!exportOptions.dataOnly) {
+                        std::memcpy(c, line, size_t(n));
+                        c += n;
+                        static const char titles[] =
+                            "            x  \t         Real    \t         Imag";
+                        std::memcpy(c, titles, sizeof titles - 1);
+                        c += sizeof titles - 1;
+                        if (viewed) {
+                            n = std::snprintf(c, 64, "    \t      %.40s", viewName);
+                            c += n;
+                        }
+                        *c++ = '\r';
+                        *c++ = '\n';
+                    }
+                    if (c - text >= kTextChunk) flush();
+                }
+            }
+            if (inRange && i <= bound) {
+                const uint8_t* pt = points8 + 8 * p;
+                float re = GetLEFloat(pt), im = GetLEFloat(pt + 4);
+                c += viewed ? FormatPointLineViewed(axis->x(i), re, im, viewedVals[p], c)
+                            : FormatPointLine(axis->x(i), re, im, c);
+                if (c - text >= kTextChunk) flush();
+            }
+            ++i;
+        }
+    }
+    flush();
+    MsgRaw("\n");
+    delete axis;
+    axis = nullptr;
+    return 0;
+}
