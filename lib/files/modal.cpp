@@ -1,0 +1,143 @@
+// The modal parameter file of the universal-file export: one line per display file, either
+// the file name alone or the name followed by the six node parameters
+//   name,RespNodeName,RespNodeNumber,RespNodeDirection,RefNodeName,RefNodeNumber,RefNodeDirection
+// (runs of commas count as one separator; directions -6..+6). Kept as a linked list in
+// file order.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/buffer.h"
+#include "params/action.h"
+#include "platform/platform.h"
+
+ModalEntry* modalList = nullptr;
+
+namespace {
+
+constexpr size_t kLineMax = 99;
+
+void CopyCut(char* dst, size_t size, const std::string& src) {
+    size_t n = std::min(src.size(), size - 1);
+    std::memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}
+
+std::vector<std::string> SplitCommas(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ',') ++i;
+        if (i >= line.size()) break;
+        size_t j = line.find(',', i);
+        if (j == std::string::npos) j = line.size();
+        fields.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return fields;
+}
+
+void ParseLine(const std::string& line, ModalEntry* e) {
+    if (line.find(',') == std::string::npos) {
+        CopyCut(e->fileName, sizeof e->fileName, line);
+        e->respDir = kNoModalParams;
+        return;
+    }
+    std::vector<std::string> f = SplitCommas(line);
+    if (f.size() < 7) {
+        e->bad = 1;
+        if (!f.empty()) CopyCut(e->fileName, sizeof e->fileName, f[0]);
+        return;
+    }
+    CopyCut(e->fileName, sizeof e->fileName, f[0]);
+    CopyCut(e->respName, sizeof e->respName, f[1]);
+    e->respNum = int16_t(std::atoi(f[2].c_str()));
+    e->respDir = int16_t(std::atoi(f[3].c_str()));
+    CopyCut(e->refName, sizeof e->refName, f[4]);
+    e->refNum = int16_t(std::atoi(f[5].c_str()));
+    e->refDir = int16_t(std::atoi(f[6].c_str()));
+    if (e->respDir < -6 || e->respDir > 6 || e->refDir < -6 || e->refDir > 6) e->bad = 1;
+}
+
+// One line without its end; false when the file ends before a newline (that last piece
+// is not a line). Lines longer than 99 characters are cut there.
+bool ReadLine(std::FILE* f, std::string* line, bool* any) {
+    line->clear();
+    *any = false;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) {
+        *any = true;
+        if (c == '\n') {
+            if (!line->empty() && line->back() == '\r') line->pop_back();
+            return true;
+        }
+        if (line->size() < kLineMax) line->push_back(char(c));
+    }
+    return false;
+}
+
+}  // namespace
+
+int16_t LoadModalFile(const char* name) {
+    FreeModalFile();
+    std::FILE* f = std::fopen(platform::NativePath(name).c_str(), "rb");
+    if (!f) return 1;
+    ModalEntry** tail = &modalList;
+    std::string line;
+    bool any = false;
+    int16_t result = 0;
+    // The first line counts even without a newline; later ones need theirs. An empty
+    // file holds no entry.
+    bool complete = ReadLine(f, &line, &any);
+    if (any) {
+        for (int16_t lineNo = 1;; ++lineNo) {
+            // A blank line names no file; it is passed over rather than converted.
+            if (line.find_first_not_of(" \t") != std::string::npos) {
+                ModalEntry* e = new ModalEntry;
+                ParseLine(line, e);
+                *tail = e;
+                tail = &e->next;
+                if (e->bad) {
+                    result = lineNo;
+                    break;
+                }
+            }
+            if (!complete || !ReadLine(f, &line, &any)) break;
+        }
+    }
+    std::fclose(f);
+    return result;
+}
+
+void StoreModalEntry(const ModalEntry& e) {
+    cat::RespName().set(e.respName);
+    cat::RespNumber().set(e.respNum);
+    cat::RespDirection().set(int16_t(e.respDir + 6));
+    cat::RefName().set(e.refName);
+    cat::RefNumber().set(e.refNum);
+    cat::RefDirection().set(int16_t(e.refDir + 6));
+}
+
+ModalEntry* FindModalEntry(const char* name) {
+    std::string want = name ? name : "";
+    for (char& c : want) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (ModalEntry* e = modalList; e; e = e->next) {
+        for (char* p = e->fileName; *p; ++p) *p = char(std::toupper(static_cast<unsigned char>(*p)));
+        if (want != e->fileName) continue;
+        e->used = 1;
+        if (e->respDir != kNoModalParams) StoreModalEntry(*e);
+        return e;
+    }
+    return nullptr;
+}
+
+void FreeModalFile() {
+    while (modalList) {
+        ModalEntry* next = modalList->next;
+        delete modalList;
+        modalList = next;
+    }
+}

@@ -1,0 +1,99 @@
+// ASCII data into a display file: a copy of the display file in which the first vector's
+// points are those of an ASCII file (the count N, then N pairs of real and imaginary
+// part, separated by blanks, commas, tabs, line ends or NUL bytes). Points beyond N are
+// zero; everything else is copied unchanged.
+#include <cstdio>
+#include <new>
+#include <memory>
+
+#include "files/buffer.h"
+#include "files/filetype.h"
+#include "frame/console.h"
+#include "frame/frame.h"
+#include "io/bytes.h"
+
+namespace {
+
+constexpr int16_t kTokenSize = 40;  // at most 39 characters a token
+
+bool NextLong(SpanSocket* in, long* v) {
+    char tok[kTokenSize];
+    in->readToken(tok, kTokenSize);
+    return tok[0] && std::sscanf(tok, "%ld", v) == 1;
+}
+
+bool NextFloat(SpanSocket* in, float* v) {
+    char tok[kTokenSize];
+    in->readToken(tok, kTokenSize);
+    return tok[0] && std::sscanf(tok, "%f", v) == 1;
+}
+
+}  // namespace
+
+int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName,
+                    DisplayBuf& d) {
+    SpanSocket* asciiSoc = new (std::nothrow) SpanSocket(asciiName);
+    if (!asciiSoc) AssertFail("asciiSoc", __FILE__, __LINE__);
+    asciiSoc->setMode(0);
+    if (asciiSoc->openGuarded(100) != 0) {
+        if (!asciiSoc->isGood()) Msg("Error opening input file: Process aborted");
+        delete asciiSoc;
+        return 1;
+    }
+    auto dropAscii = [&asciiSoc]() {
+        asciiSoc->close();
+        delete asciiSoc;
+        asciiSoc = nullptr;
+    };
+
+    long n = 0;
+    if (!NextLong(asciiSoc, &n)) {
+        dropAscii();
+        return 1;
+    }
+
+    d.inSoc = inSoc;
+    d.outSoc = outSoc;
+    d.settings.reset();
+    if (TransferTag(inSoc, "Settings Header:", 0) != 0 || d.settings.transfer(inSoc, 0) != 0) {
+        dropAscii();
+        Msg("Invalid file format: process aborted");
+        return 3;
+    }
+    if (!CheckDisplayVersion(d)) {
+        dropAscii();
+        Msg("Invalid file version: process aborted");
+        return 3;
+    }
+    ReadDisplayPrefix(d);
+    // The stored vector must be one the reader accepts.
+    if (!d.settings.isGood() || d.numPts <= 0 || d.numPts > kMaxDisplayPoints) {
+        dropAscii();
+        Msg("Invalid file format: process aborted");
+        return 3;
+    }
+    int32_t numPts = d.numPts;
+    if (n > numPts) n = numPts;
+
+    // Zeroed, so the points after the last pair read are 0.0 + 0.0i.
+    std::unique_ptr<uint8_t[]> patch(new (std::nothrow) uint8_t[size_t(numPts + 1) * 8]());
+    if (!patch) {
+        dropAscii();
+        return 1;
+    }
+    bool bad = n < 0;
+    for (long i = 0; i < n && !bad; ++i) {
+        float re = 0.0f, im = 0.0f;
+        if (!NextFloat(asciiSoc, &re) || !NextFloat(asciiSoc, &im)) {
+            bad = true;
+            break;
+        }
+        PutLEFloat(&patch[size_t(i) * 8], re);
+        PutLEFloat(&patch[size_t(i) * 8 + 4], im);
+    }
+    dropAscii();
+    if (bad) return 1;
+
+    inSoc->seek(0);
+    return inSoc->copyTo(outSoc, patch.get(), numPts * 8);
+}
