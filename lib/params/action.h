@@ -83,9 +83,18 @@ public:
 
 // ---- The kinds -----------------------------------------------------------------------
 
+// The option texts of a choice, one per index.
+struct OptionList {
+    const char* const* text = nullptr;
+    int16_t count = 0;
+    constexpr OptionList() = default;
+    template <size_t N>
+    constexpr OptionList(const char* const (&a)[N]) : text(a), count(int16_t(N)) {}
+};
+
 class PaoChoice : public Pao {
 public:
-    PaoChoice(int16_t initial, int16_t maximum, const char* const* options, uint16_t flags,
+    PaoChoice(int16_t initial, int16_t maximum, OptionList options, uint16_t flags,
               uint16_t attr, uint8_t chan, int16_t minimum = 0);
     const char* text(int16_t width, int16_t side) override;
     int16_t serialize(FileSocket* file, int16_t write, int16_t side) override;
@@ -97,8 +106,8 @@ public:
 
     int16_t maximum, minimum;
     PaoSides<int16_t> v;
-    const char* const* options;  // null for kinds that show no option text
-    int16_t optionCount = 0;     // entries of options; an index outside shows ""
+    OptionList options;  // none for kinds that show no option text; an index outside
+                         // the texts shows ""
 };
 
 // A row of a range table: the index range a choice may take in one mode, and the index
@@ -113,7 +122,7 @@ struct RangeTable {
 
 class PaoRangedChoice : public PaoChoice {
 public:
-    PaoRangedChoice(int16_t initial, int16_t maximum, const char* const* options,
+    PaoRangedChoice(int16_t initial, int16_t maximum, OptionList options,
                     uint16_t flags, uint16_t attr, uint8_t chan, int16_t minimum,
                     RangeTable ranges, int16_t initialRow);
     int16_t serialize(FileSocket* file, int16_t write, int16_t side) override;
@@ -130,7 +139,7 @@ public:
 
 class PaoUnitsChoice : public PaoRangedChoice {
 public:
-    PaoUnitsChoice(const char* const* options, uint8_t chan, uint16_t flags, uint16_t attr);
+    PaoUnitsChoice(OptionList options, uint8_t chan, uint16_t flags, uint16_t attr);
     PaoKind kind() const override { return PaoKind::UnitsChoice; }
 };
 
