@@ -1,0 +1,226 @@
+// The argument frame: token dispatch, the common switches, ChangeExt, the batch and the
+// failure reporter.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame/console.h"
+#include "frame/frame.h"
+
+#ifndef DX_BIN_DIR
+#define DX_BIN_DIR ""
+#endif
+#include "e2e/harness.h"
+
+namespace {
+
+using e2e::TempDir;
+using e2e::WriteFile;
+
+std::string Output(const std::function<void()>& body) {
+    testing::internal::CaptureStdout();
+    body();
+    ConsoleFlush();
+    return testing::internal::GetCapturedStdout();
+}
+
+// A program for the frame: records help calls and conversions.
+int helpCalls = 0;
+std::vector<std::pair<std::string, std::string>> conversions;
+int failAt = -1;  // the conversion (0-based) that fails
+
+void TestHelp() {
+    ++helpCalls;
+    Msg("HELP");
+}
+int16_t TestSwitch(const char* token) {
+    if (token[1] == 'U') return 0;  // a letter of the program's own
+    return CommonSwitch(token, true);
+}
+int16_t TestConvert(const char* in, const char* out) {
+    conversions.emplace_back(in, out);
+    return int(conversions.size()) - 1 == failAt ? 1 : 0;
+}
+
+class FrameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        tool.doSwitch = TestSwitch;
+        tool.convertFile = TestConvert;
+        tool.help = TestHelp;
+        SetTool(&tool);
+        names = FileNames{};
+        count = 0;
+        helpCalls = 0;
+        conversions.clear();
+        failAt = -1;
+        debugFlags = 0;
+    }
+    void TearDown() override { SetTool(nullptr); }
+    int16_t Arg(const char* token) { return HandleArg(token, &names, &count, 2); }
+
+    Tool tool;
+    FileNames names{};
+    int16_t count = 0;
+};
+
+TEST_F(FrameTest, TokensAreSwitchesOrNames) {
+    struct Case {
+        const char* token;
+        int16_t result;
+        int names;  // names stored after it
+    };
+    const Case cases[] = {
+        {"/U", 0, 0},           {"-U", 0, 0},
+        {"//", 2, 0},           {"-/", 2, 0},
+        {"/Q/tmp/data.txt", 1, 0},  // unknown letter: a switch, rejected
+        {"/tmp/run1.46d", 0, 1},    // /tmp exists: a file name
+        {"run2.46d", 0, 2},
+        {"run3.46d", 1, 2},         // a third name
+    };
+    std::string out = Output([&] {
+        for (const Case& c : cases) EXPECT_EQ(Arg(c.token), c.result) << c.token;
+    });
+    EXPECT_EQ(count, 2);
+    EXPECT_STREQ(names.name[0], "/TMP/RUN1.46D");
+    EXPECT_STREQ(names.name[1], "RUN2.46D");
+    EXPECT_EQ(out, "\n---Bad switch #Q/tmp/data.txt\n---more than 2 file names run3.46d");
+}
+
+TEST_F(FrameTest, NamesKeepTheirCaseWhenTheProgramSaysSoAndLongNamesAreRefused) {
+    tool.upperCaseNames = false;
+    EXPECT_EQ(Arg("MixedCase.txt"), 0);
+    EXPECT_STREQ(names.name[0], "MixedCase.txt");
+    std::string longest(79, 'a'), tooLong(80, 'a');
+    std::string out = Output([&] {
+        EXPECT_EQ(Arg(tooLong.c_str()), 1);
+        EXPECT_EQ(Arg(longest.c_str()), 0);
+    });
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(names.name[1], longest);
+    EXPECT_NE(out.find("too long"), std::string::npos);
+}
+
+TEST_F(FrameTest, CommonSwitches) {
+    std::string out = Output([&] {
+        EXPECT_EQ(CommonSwitch("/?", false), 1);
+        EXPECT_EQ(CommonSwitch("-?", false), 1);
+        EXPECT_EQ(CommonSwitch("/$", true), 1);
+        EXPECT_EQ(CommonSwitch("/B 12x", true), 0);
+    });
+    EXPECT_EQ(helpCalls, 2);
+    EXPECT_EQ(debugFlags, 12);
+    EXPECT_EQ(out,
+              "\nHELP\nHELP\n   Debug options:\n Generate paolst.txt:   1"
+              "\n Test PAO list chksum:  2");
+    // Without the debug switches '$' and 'B' are bad switches like any unknown letter.
+    out = Output([&] {
+        EXPECT_EQ(CommonSwitch("/B2", false), 1);
+        EXPECT_EQ(CommonSwitch("-$", false), 1);
+    });
+    EXPECT_EQ(out, "\n---Bad switch #B2\n---Bad switch #$");
+    for (auto c : {std::make_pair("-3", -3), {"  +7", 7}, {"x", 0}, {"", 0}, {"42abc", 42}})
+        EXPECT_EQ(SwitchValue(c.first), c.second) << c.first;
+}
+
+TEST_F(FrameTest, ParseArgsOrsTheCommandLineResults) {
+    char prog[] = "prog", a[] = "in.46d", b[] = "/x", c[] = "out.asc", q[] = "/?";
+    {
+        char* argv[] = {prog, a, b, c};
+        std::string out = Output([&] { EXPECT_EQ(ParseArgs(4, argv, &names, 2), -1); });
+        // Every token is handled even after a rejection.
+        EXPECT_EQ(names.count, 2);
+        EXPECT_EQ(out, "\n---Bad switch #x");
+    }
+    names = FileNames{};
+    {
+        char* argv[] = {prog, a, c};
+        EXPECT_EQ(ParseArgs(3, argv, &names, 2), 2);
+        EXPECT_STREQ(names.name[1], "OUT.ASC");
+    }
+    names = FileNames{};
+    {
+        char* argv[] = {prog, q};
+        Output([&] { EXPECT_EQ(ParseArgs(2, argv, &names, 2), -1); });
+        EXPECT_EQ(helpCalls, 1);
+    }
+}
+
+TEST(ChangeExt, ReplacesOrAppendsTheExtensionOfTheLastComponent) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"A:\\DATA\\RUN1", "A:\\DATA\\RUN1.46D"},
+        {"A:\\DATA\\RUN1.SDF", "A:\\DATA\\RUN1.46D"},
+        {"RUN1.SDF.BAK", "RUN1.46D"},
+        {"../data.v2/RUN1.SDF", "../data.v2/RUN1.46D"},
+        {"./RUN1", "./RUN1.46D"},
+    };
+    for (const Case& c : cases) {
+        char buf[kNameSlotSize] = {};
+        std::snprintf(buf, sizeof buf, "%s", c.in);
+        ChangeExt(buf, "46D");
+        EXPECT_STREQ(buf, c.out) << c.in;
+    }
+}
+
+TEST_F(FrameTest, BatchRunsOverTheMatchesAndStopsAtTheFirstFailure) {
+    TempDir dir;
+    for (const char* n : {"B.SDF", "A.SDF", "C.SDF", "D.TXT"}) WriteFile(dir / n, "x");
+    std::string pattern = dir.path() + "/*.sdf";
+    std::snprintf(names.name[0], kNameSlotSize, "%s", pattern.c_str());
+    failAt = 1;
+    EXPECT_EQ(RunBatch(&names, "46D"), 0);
+    ASSERT_EQ(conversions.size(), 2u);
+    EXPECT_EQ(conversions[0].first, dir / "A.SDF");
+    EXPECT_EQ(conversions[0].second, dir / "A.46D");
+    EXPECT_EQ(conversions[1].first, dir / "B.SDF");
+
+    // The list is taken once: outputs the batch writes are never inputs.
+    conversions.clear();
+    failAt = -1;
+    std::snprintf(names.name[0], kNameSlotSize, "%s/*.*", dir.path().c_str());
+    tool.convertFile = [](const char* in, const char* out) -> int16_t {
+        conversions.emplace_back(in, out);
+        WriteFile(out, "y");
+        return 0;
+    };
+    EXPECT_EQ(RunBatch(&names, "46D"), 0);
+    EXPECT_EQ(conversions.size(), 4u);
+
+    std::snprintf(names.name[0], kNameSlotSize, "%s/*.XYZ", dir.path().c_str());
+    std::string out = Output([&] { EXPECT_EQ(RunBatch(&names, "46D"), 1); });
+    EXPECT_EQ(out, "\nError opening input file: Process aborted");
+}
+
+void CloseForTest() { std::printf("closed\n"); }
+
+TEST(AssertFail, ReportsTheCheckClosesTheObjectsAndExitsWithOne) {
+    static Tool tool;
+    tool.closeObjects = CloseForTest;
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            SetTool(&tool);
+            ASSERT(1 + 1 == 3);
+        },
+        testing::ExitedWithCode(1),
+        "^\n\n1 \\+ 1 == 3 FAILED: \n.*frame_test.cpp line [0-9]+\nclosed\n$");
+}
+
+TEST(Console, MessagesStartWithANewline) {
+    std::string out = Output([] {
+        Msg("Parsing %s", "x.ini");
+        MsgRaw("*%d", 2);
+        Msg("%s", "");
+    });
+    EXPECT_EQ(out, "\nParsing x.ini*2\n");
+}
+
+}  // namespace
