@@ -59,6 +59,13 @@ uint32_t HeaderChecksum(const uint8_t* hdr) {
     return sum;
 }
 
+// True when the unread bytes of the block start with the title of a list.
+bool NextIsTitle(const MemSocket& s, const char* title) {
+    size_t n = std::strlen(title);
+    int64_t left = int64_t(s.len) - int64_t(s.cur - s.base);
+    return left >= int64_t(n) && std::memcmp(s.cur, title, n) == 0;
+}
+
 int32_t StartCount() { return cat::StartFreq().start.live.count; }
 
 // 1 for the FFT measurements whose baseband display starts at line 0: the spectra, the
@@ -131,7 +138,9 @@ int16_t ReadDisplaySettings(DisplayBuf& d) {
     int16_t modalSide = exportOptions.modalGiven ? dRecalled : dLive;
     if (TransferList(measLst, &s, 0, 0, dLive, 1) != 0) return 1;
     if (TransferList(viewLst, &s, 0, 0, dLive, 0) != 0) return 1;
-    if (cat::PaoVer().value(dRecalled) >= 4 &&
+    // Writers for platforms 108 to 110 leave the File List out of version-4 blocks; a
+    // block without it goes on with the Source Settings.
+    if (cat::PaoVer().value(dRecalled) >= 4 && NextIsTitle(s, listTitle[fileLst]) &&
         TransferList(fileLst, &s, 0, 0, modalSide, 0) != 0)
         return 1;
     if (TransferList(srcLst, &s, 0, 0, dLive, 1) != 0) return 1;
