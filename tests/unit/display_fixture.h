@@ -43,9 +43,28 @@ public:
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
 
 private:
     std::string path_;
+};
+
+// The working directory changed for a scope, for names given without a directory.
+class InDir {
+public:
+    explicit InDir(const std::string& dir) {
+        if (getcwd(old_, sizeof old_) && chdir(dir.c_str()) == 0) changed_ = true;
+    }
+    ~InDir() {
+        if (changed_ && chdir(old_) != 0) {
+        }
+    }
+    InDir(const InDir&) = delete;
+    InDir& operator=(const InDir&) = delete;
+
+private:
+    char old_[4096] = {};
+    bool changed_ = false;
 };
 
 // What a fixture display differs in from the initial settings.

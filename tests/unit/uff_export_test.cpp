@@ -1,0 +1,350 @@
+// The universal-file export, read back by a parser of dataset 58 written from the record
+// layout (fixed columns, E13.5 fields, six values a line), and the modal parameter file.
+#include <sys/time.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <regex>
+
+#include "files/buffer.h"
+#include "params/axes.h"
+#include "unit/display_fixture.h"
+
+namespace {
+
+using namespace dxtest;
+
+// One dataset 58 as its records give it.
+struct Dataset58 {
+    std::string date;
+    int functionType = 0;
+    std::string respName, refName;
+    int respNum = 0, respDir = 0, refNum = 0, refDir = 0;
+    int ordinate = 0, count = 0, evenSpacing = 0;
+    double xMin = 0, xInc = 0, zValue = 0;
+    int abscissaKind = 0;
+    std::vector<double> values;
+    std::vector<int> valuesPerLine;
+    size_t linesUsed = 0;
+};
+
+bool IsE13(const std::string& f) {
+    static const std::regex e13(" [ -][0-9]\\.[0-9]{5}[Ee][+-][0-9]{2}");
+    return std::regex_match(f, e13);
+}
+
+int Int(const std::string& line, size_t col, size_t width) {
+    return std::atoi(line.substr(col, width).c_str());
+}
+
+// Parses the dataset starting at lines[at]; every field is checked against its columns.
+// Failures are reported through gtest; the result holds what was read.
+Dataset58 ParseDataset(const std::vector<std::string>& lines, size_t at = 0) {
+    Dataset58 d;
+    auto line = [&](size_t i) -> std::string {
+        return at + i < lines.size() ? lines[at + i] : std::string();
+    };
+    EXPECT_EQ(line(0), "    -1");
+    EXPECT_EQ(line(1), "    58");
+    EXPECT_EQ(line(2), "NONE");
+    EXPECT_EQ(line(3), "NONE");
+    d.date = line(4);
+    EXPECT_TRUE(std::regex_match(d.date, std::regex("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{2} "
+                                                    "[0-9]{2}:[0-9]{2}:[0-9]{2}")))
+        << d.date;
+    EXPECT_EQ(line(5), "NONE");
+    EXPECT_EQ(line(6), "NONE");
+
+    // Record 6: I5, "         0    0         0 ", A10 I10 I4, blank, A10 I10 I4.
+    std::string r6 = line(7);
+    EXPECT_EQ(r6.size(), 80u) << r6;
+    r6.resize(80, ' ');
+    d.functionType = Int(r6, 0, 5);
+    EXPECT_EQ(r6.substr(5, 26), "         0    0         0 ");
+    d.respName = r6.substr(31, 10);
+    d.respNum = Int(r6, 41, 10);
+    d.respDir = Int(r6, 51, 4);
+    EXPECT_EQ(r6[55], ' ');
+    d.refName = r6.substr(56, 10);
+    d.refNum = Int(r6, 66, 10);
+    d.refDir = Int(r6, 76, 4);
+
+    // Record 7: 3 I10, 3 E13.5.
+    std::string r7 = line(8);
+    EXPECT_EQ(r7.size(), 69u) << r7;
+    r7.resize(69, ' ');
+    d.ordinate = Int(r7, 0, 10);
+    d.count = Int(r7, 10, 10);
+    d.evenSpacing = Int(r7, 20, 10);
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(IsE13(r7.substr(30 + 13 * k, 13))) << r7;
+    d.xMin = std::atof(r7.substr(30, 13).c_str());
+    d.xInc = std::atof(r7.substr(43, 13).c_str());
+    d.zValue = std::atof(r7.substr(56, 13).c_str());
+
+    // Records 8 to 11: I10, three I5, two blocks of labels.
+    const std::string labels = "    0    0    0 NONE                 NONE                ";
+    std::string r8 = line(9);
+    d.abscissaKind = Int(r8, 0, 10);
+    EXPECT_EQ(r8.substr(10), labels);
+    EXPECT_EQ(line(10), "         1" + labels);
+    EXPECT_EQ(line(11), "         0" + labels);
+    EXPECT_EQ(line(12), "         0" + labels);
+
+    // Record 12: E13.5 fields, six a line, the rest on one more line (empty when none).
+    size_t expectValues = size_t(d.ordinate == 2 ? d.count : 2 * d.count);
+    size_t i = 13;
+    while (d.values.size() < expectValues || d.valuesPerLine.empty() ||
+           d.valuesPerLine.back() == 6) {
+        std::string l = line(i++);
+        EXPECT_EQ(l.size() % 13, 0u) << l;
+        int n = int(l.size() / 13);
+        EXPECT_LE(n, 6);
+        for (int k = 0; k < n; ++k) {
+            std::string f = l.substr(size_t(13 * k), 13);
+            EXPECT_TRUE(IsE13(f)) << f;
+            d.values.push_back(std::atof(f.c_str()));
+        }
+        d.valuesPerLine.push_back(n);
+        if (at + i > lines.size()) break;
+    }
+    EXPECT_EQ(d.values.size(), expectValues);
+    EXPECT_EQ(line(i), "    -1");
+    d.linesUsed = i + 1;
+    return d;
+}
+
+class UffExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreshSettings();
+        exportOptions.outFormat = 1;
+    }
+    void TearDown() override {
+        FreeModalFile();
+        FreshSettings();
+    }
+
+    // Converts a display of spec, with modal parameters from /P unless noParams.
+    Conversion Export(const DisplaySpec& spec, bool noParams = false) {
+        WriteDisplayFile(dir / "RUN1.46D", spec);
+        if (!noParams) {
+            exportOptions.modalGiven = 1;
+            cat::ModalValid().set(1);
+        }
+        return Convert(dir / "RUN1.46D", dir / "RUN1.UFF");
+    }
+
+    ScratchDir dir;
+};
+
+TEST_F(UffExportTest, ComplexSpectrumOf400Lines) {
+    Conversion r = Export(DisplaySpec{});
+    ASSERT_EQ(r.result, 0) << r.console;
+    std::vector<std::string> lines = CrLfLines(r.out);
+    Dataset58 d = ParseDataset(lines);
+    EXPECT_EQ(d.functionType, 12);
+    EXPECT_EQ(d.respName, "NONE      ");
+    EXPECT_EQ(d.respNum, 1);
+    EXPECT_EQ(d.respDir, 0);
+    EXPECT_EQ(d.ordinate, 5);
+    EXPECT_EQ(d.count, 401);
+    EXPECT_EQ(d.evenSpacing, 1);
+    EXPECT_EQ(d.xMin, 0.0);
+    EXPECT_EQ(d.xInc, 256.0);
+    EXPECT_EQ(d.zValue, 0.0);
+    EXPECT_EQ(lines[8].substr(56), "  0.00000e+00");
+    EXPECT_EQ(d.abscissaKind, 18);
+    EXPECT_EQ(d.valuesPerLine.size(), 134u);
+    EXPECT_EQ(d.valuesPerLine.back(), 4);
+    for (int i = 0; i < 401; ++i) {
+        EXPECT_DOUBLE_EQ(d.values[size_t(2 * i)], double(i + 1)) << i;
+        EXPECT_DOUBLE_EQ(d.values[size_t(2 * i + 1)], -(i + 1) / 2.0) << i;
+    }
+    EXPECT_EQ(d.linesUsed, lines.size());
+}
+
+TEST_F(UffExportTest, FunctionTypeAndAxisOfEachMeasurement) {
+    struct Case {
+        const char* what;
+        DisplaySpec spec;
+        int type, ordinate, count, abscissa, dataLines, lastLine;
+    };
+    DisplaySpec psd;
+    psd.psd = 1;
+    DisplaySpec autoCorr;
+    autoCorr.meas = 11;
+    DisplaySpec cross;
+    cross.meas = 8;
+    cross.lines = 1;  // 200 lines: 201 points, 402 values, 67 full lines
+    DisplaySpec time;
+    time.meas = 3;
+    DisplaySpec xcorr;
+    xcorr.meas = 13;
+    DisplaySpec coh;
+    coh.meas = 7;
+    DisplaySpec frf;
+    frf.meas = 10;
+    const Case cases[] = {
+        {"PSD on", psd, 9, 5, 401, 18, 134, 4},
+        {"AutoCorr.1", autoCorr, 7, 2, 512, 17, 86, 2},
+        {"cross spectrum", cross, 3, 5, 201, 18, 68, 0},
+        {"Time 2", time, 1, 2, 1024, 17, 171, 4},
+        {"X-Corr.", xcorr, 8, 2, 512, 17, 86, 2},
+        {"Coherence", coh, 6, 5, 401, 18, 134, 4},
+        {"<F2>/<F1>", frf, 4, 5, 401, 18, 134, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshSettings();
+        exportOptions.outFormat = 1;
+        Conversion r = Export(c.spec);
+        ASSERT_EQ(r.result, 0) << r.console;
+        Dataset58 d = ParseDataset(CrLfLines(r.out));
+        EXPECT_EQ(d.functionType, c.type);
+        EXPECT_EQ(d.ordinate, c.ordinate);
+        EXPECT_EQ(d.count, c.count);
+        EXPECT_EQ(d.abscissaKind, c.abscissa);
+        EXPECT_EQ(int(d.valuesPerLine.size()), c.dataLines);
+        EXPECT_EQ(d.valuesPerLine.back(), c.lastLine);
+        if (c.abscissa == 17) {
+            double dt = SampleInterval(cat::Span(), dLive);
+            EXPECT_NEAR(d.xInc, dt, dt * 1e-5);
+            double x0 = c.count == 1024 ? 0.0 : -255 * dt;  // lag axis: (0 - 511/2) steps
+            EXPECT_NEAR(d.xMin, x0, dt * 1e-3);
+        }
+    }
+}
+
+TEST_F(UffExportTest, MeasurementsWithoutFunctionTypeStopAfterTheIdLines) {
+    DisplaySpec octave;
+    octave.group = 1;
+    octave.meas = 21;
+    DisplaySpec sweep;
+    sweep.group = 2;
+    sweep.meas = 30;
+    DisplaySpec winTime;
+    winTime.meas = 4;
+    for (const DisplaySpec& s : {octave, sweep, winTime}) {
+        FreshSettings();
+        exportOptions.outFormat = 1;
+        Conversion r = Export(s);
+        EXPECT_EQ(r.result, 3);
+        EXPECT_NE(r.console.find("\nError writing UFF file: process aborted"), std::string::npos);
+        EXPECT_EQ(CrLfLines(r.out).size(), 7u);
+    }
+}
+
+TEST_F(UffExportTest, DateLineIsTheInputFilesTime) {
+    WriteDisplayFile(dir / "RUN1.46D", DisplaySpec{});
+    std::tm t = {};
+    t.tm_year = 126;
+    t.tm_mon = 0;
+    t.tm_mday = 2;
+    t.tm_hour = 3;
+    t.tm_min = 4;
+    t.tm_sec = 5;
+    t.tm_isdst = -1;
+    timeval times[2] = {{std::mktime(&t), 0}, {std::mktime(&t), 0}};
+    ASSERT_EQ(utimes((dir / "RUN1.46D").c_str(), times), 0);
+    exportOptions.modalGiven = 1;
+    cat::ModalValid().set(1);
+    Conversion r = Convert(dir / "RUN1.46D", dir / "RUN1.UFF");
+    EXPECT_EQ(CrLfLines(r.out)[4], "02-Jan-26 03:04:05");
+}
+
+TEST_F(UffExportTest, TwoVectorsGiveTwoDatasets) {
+    std::string one = WriteDisplayFile(dir / "ONE.46D", DisplaySpec{});
+    SaveBytes(dir / "TWO.46D", TwoVectors(one, 3.0f));
+    exportOptions.modalGiven = 1;
+    cat::ModalValid().set(1);
+    Conversion r = Convert(dir / "TWO.46D", dir / "TWO.UFF");
+    ASSERT_EQ(r.result, 0);
+    std::vector<std::string> lines = CrLfLines(r.out);
+    Dataset58 a = ParseDataset(lines);
+    Dataset58 b = ParseDataset(lines, a.linesUsed);
+    EXPECT_EQ(a.linesUsed + b.linesUsed, lines.size());
+    EXPECT_EQ(b.values[0], 3.0);
+}
+
+TEST_F(UffExportTest, ModalFileEntryGivesTheNodes) {
+    InDir here(dir.path());
+    SaveBytes("modal.txt", "run1.46d,HEAD,1,3,BASE,2,-3\nOTHER.46D,AVERYLONGNAME,7,0,B,8,1\n");
+    ASSERT_EQ(LoadModalFile("modal.txt"), 0);
+    DisplaySpec frf;
+    frf.meas = 9;
+    WriteDisplayFile("RUN1.46D", frf);
+    Conversion r = Convert("RUN1.46D", "RUN1.UFF");
+    ASSERT_EQ(r.result, 0) << r.console;
+    EXPECT_EQ(CrLfLines(r.out)[7],
+              "    4         0    0         0 HEAD               1   3 BASE               2  -3");
+    ASSERT_NE(modalList, nullptr);
+    EXPECT_EQ(modalList->used, 1);
+    ASSERT_NE(modalList->next, nullptr);
+    EXPECT_EQ(modalList->next->used, 0);
+    EXPECT_STREQ(modalList->next->respName, "AVERYLONGN");  // cut at ten characters
+}
+
+// A listed file without parameters is exported without a dialogue, with the parameters
+// the display file carries.
+TEST_F(UffExportTest, ListedFileWithoutParametersUsesItsOwn) {
+    DisplaySpec s;
+    s.meas = 9;
+    s.more = [] {
+        cat::ModalValid().set(1);
+        cat::RespName().set("WING");
+        cat::RespNumber().set(12);
+        cat::RespDirection().set(8);
+    };
+    InDir here(dir.path());
+    WriteDisplayFile("RUN1.46D", s);
+    FreshSettings();
+    exportOptions.outFormat = 1;
+    SaveBytes("modal.txt", "RUN1.46D\n");
+    ASSERT_EQ(LoadModalFile("modal.txt"), 0);
+    Conversion r = Convert("RUN1.46D", "RUN1.UFF");
+    ASSERT_EQ(r.result, 0) << r.console;
+    EXPECT_EQ(r.console.find("Enter modal parameters"), std::string::npos);
+    EXPECT_EQ(CrLfLines(r.out)[7],
+              "    4         0    0         0 WING              12   2 NONE               1   0");
+}
+
+TEST_F(UffExportTest, ModalFileLines) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int16_t result;
+        int entries;
+    };
+    const Case cases[] = {
+        {"names and parameters", "A.46D\nB.46D,,R,1,,,6,F,2,-6,,\n", 0, 2},
+        {"last line without newline is ignored", "A.46D\nB.46D", 0, 1},
+        {"direction 7 on line 2", "A.46D\nB.46D,R,1,7,F,2,0\n", 2, 2},
+        {"missing field on line 3", "A.46D\nB.46D\nC.46D,R,1,2,F,2\n", 3, 3},
+        {"bad first line", "A.46D,R,1,-7,F,2,0\n", 1, 1},
+        {"blank lines name no file", "\nA.46D\n\n", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveBytes(dir / "m.txt", c.text);
+        EXPECT_EQ(LoadModalFile((dir / "m.txt").c_str()), c.result);
+        int n = 0;
+        for (ModalEntry* e = modalList; e; e = e->next) ++n;
+        EXPECT_EQ(n, c.entries);
+    }
+    SaveBytes(dir / "m.txt", "A.46D\nB.46D,,R,1,,,6,F,2,-6,,\n");
+    ASSERT_EQ(LoadModalFile((dir / "m.txt").c_str()), 0);
+    EXPECT_EQ(modalList->respDir, kNoModalParams);
+    const ModalEntry* b = modalList->next;
+    EXPECT_STREQ(b->fileName, "B.46D");
+    EXPECT_STREQ(b->respName, "R");
+    EXPECT_EQ(b->respNum, 1);
+    EXPECT_EQ(b->respDir, 6);
+    EXPECT_STREQ(b->refName, "F");
+    EXPECT_EQ(b->refNum, 2);
+    EXPECT_EQ(b->refDir, -6);
+    EXPECT_EQ(LoadModalFile((dir / "missing.txt").c_str()), 1);
+}
+
+}  // namespace
