@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdint>
 #include <random>
 
@@ -92,7 +93,7 @@ TEST(DskjoinCommandLine, HelpAndRejectedArguments) {
     }
 }
 
-TEST(DskjoinCommandLine, CommentMarkerAndIniFileAreHonoured) {
+TEST(DskjoinCommandLine, CommentMarkerIsIgnoredOnTheCommandLine) {
     TempDir dir;
     WriteFile(dir / "IN.46C", SingleFile(1, 5000));
     mkdir((dir / "out").c_str(), 0755);
@@ -100,6 +101,33 @@ TEST(DskjoinCommandLine, CommentMarkerAndIniFileAreHonoured) {
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("\nConverting input to a mult-disk format"), std::string::npos);
     EXPECT_TRUE(e2e::Exists(dir / "out/X.46C"));
+}
+
+// The ini file beside the program (found whatever its case, CR LF lines) is read before
+// the command line: a bad switch drops the rest of its line, a surplus name is reported
+// and ignored there, but on the command line it ends the run.
+TEST(DskjoinCommandLine, IniFileBesideTheProgram) {
+    TempDir dir;
+    std::string exe = dir / "dskjoin";
+    WriteFile(exe, ReadFile(e2e::ProgramPath("dskjoin")));
+    chmod(exe.c_str(), 0755);
+    WriteFile(dir / "DSKJOIN.INI",
+              "  /x skipped.46c\r\nin.46c // junk.46c\r\n\tout/x.46c extra.46c more.46c\r\n");
+    WriteFile(dir / "IN.46C", SingleFile(1, 100));
+    mkdir((dir / "out").c_str(), 0755);
+    std::string lower = dir.path();
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string parsing = "\nParsing " + lower + "/dskjoin.ini\n---Bad switch #x"
+                                "\n---more than 2 file names extra.46c";
+
+    e2e::RunResult r = e2e::Run(exe, {}, dir.path());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, parsing + "\nConverting input to a mult-disk format\n**");
+    EXPECT_TRUE(e2e::Exists(dir / "out/X.46C"));
+
+    r = e2e::Run(exe, {"third.46c"}, dir.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, parsing + "\n---more than 2 file names third.46c");
 }
 
 TEST(DskjoinRefusals, InputsItCannotConvert) {
