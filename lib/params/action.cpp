@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "frame/console.h"
 #include "frame/frame.h"
@@ -51,9 +52,17 @@ char ConversionOf(const char* fmt) {
     return 0;
 }
 
-// Reads n bytes over the current encoding of the value, so that a short read leaves the
-// bytes that did not arrive as they were.
-int16_t ReadOver(FileSocket* file, uint8_t* b, int n) { return file->read(b, n); }
+// Reads n bytes into b only when all of them arrive: a failed read (a block cut short)
+// leaves the value as it was, never filled with whatever the file object returned.
+int16_t ReadOver(FileSocket* file, uint8_t* b, int n) {
+    uint8_t tmp[256];
+    std::vector<uint8_t> big;
+    uint8_t* dst = tmp;
+    if (n > int(sizeof tmp)) big.resize(size_t(n)), dst = big.data();
+    int16_t st = file->read(dst, n);
+    if (st == 0) std::memcpy(b, dst, size_t(n));
+    return st;
+}
 
 int16_t Put16(FileSocket* file, int16_t v) {
     uint8_t b[2];
@@ -106,6 +115,10 @@ int16_t Bytes(FileSocket* file, int16_t write, uint8_t* b, int n) {
 }
 
 uint16_t nextSerial = 0;
+
+// The layout checksums as last computed, for the listing.
+uint32_t lastWinHdrSum = 0;
+uint32_t lastFullLstSum = 0;
 
 }  // namespace
 
@@ -818,6 +831,7 @@ void ClearLists() {
         listCnt[i] = 0;
     }
     nextSerial = 0;
+    lastWinHdrSum = lastFullLstSum = 0;  // a new catalogue has not been checked
 }
 
 PaoEntry* FindEntry(const Pao* object) {
@@ -906,11 +920,6 @@ int16_t TransferList(int16_t listID, FileSocket* file, int16_t write, int16_t ch
 }
 
 // ---- Layout checksums and listing ----------------------------------------------------
-
-namespace {
-uint32_t lastWinHdrSum = 0;
-uint32_t lastFullLstSum = 0;
-}  // namespace
 
 uint32_t ComputeWinHdrSum() {
     static const int order[] = {1, 3, 2, 5, 6};
