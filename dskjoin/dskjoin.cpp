@@ -103,6 +103,11 @@ int16_t ConvertFile(const char* in, const char* out) {
     }
 
     inSoc->copyTo(outSoc, nullptr, 0);
+    // A write that failed (a full disk) must not pass for a finished file; a disk the user
+    // declined leaves the output stream sound and is no error here.
+    bool failed = !outSoc->isGood();
+    if (outSoc->isOpen()) failed = outSoc->DiskSocket::close() != 0 || failed;
+    if (failed) Msg("Error writing output file: Process aborted");
     Release(inSoc);
     Release(outSoc);
     return 0;

@@ -301,6 +301,21 @@ TEST(DskjoinFloppies, FullAndProtectedDisksAreRefusedAndDecliningKeepsWhatWasWri
     EXPECT_EQ(f.substr(35), data.substr(0, room));
 }
 
+// Merging onto a disk that fills up says so instead of passing for a finished file.
+TEST(DskjoinFloppies, MergeOntoAFullDiskIsReported) {
+    TempDir dir;
+    Floppy floppy(dir / "floppy");
+    FLOPPY_OR_SKIP(floppy);
+    ASSERT_TRUE(floppy.Insert({{"FILLER", std::string(1474560 - 2 * 4096, 'f')}}));
+    std::string stream = SingleFile(1, 45000);
+    WriteFile(dir / "RUN1.46C", DiskFile(4, 45000, 0, 45000, stream));
+    e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", "floppy/ONE.46C"}, dir.path());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.substr(0, 38), "\nMerging input to a single file format");
+    EXPECT_EQ(r.out.substr(r.out.size() - 43), "\nError writing output file: Process aborted");
+    EXPECT_EQ(ReadFile(dir / "floppy/FILLER").size(), 1474560u - 2 * 4096);
+}
+
 // Without a drive or directory in the output path, data larger than the disk are refused
 // before anything is written.
 TEST(DskjoinFloppies, BareOutputNameThatDoesNotFitFailsSilently) {
