@@ -17,7 +17,8 @@ void MsgErr(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void ConsoleFlush();
 
 // Called once when a program ends: when standard output is a terminal, one newline so
-// the shell prompt starts on its own line; then flush.
+// the shell prompt starts on its own line; then flush. Every main ends with
+//     int code = prog::Main(argc, argv); ConsoleEnd(); return code;
 void ConsoleEnd();
 
 // Reads one line of standard input without its line end (LF or CR LF); false at the end

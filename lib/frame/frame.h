@@ -27,7 +27,8 @@ struct Tool {
     int16_t (*convertFile)(const char* in, const char* out) = nullptr;
     void (*help)() = nullptr;                      // prints the help text
     // Called as the ini file and then the command line start to be parsed (ARBGEN sets its
-    // stage text and announces the command line); may be null.
+    // stage text and announces the command line); argCount is the number of command-line
+    // arguments after the program's path. May be null.
     void (*onStage)(ParseStage stage, int argCount) = nullptr;
     // Closes and frees the file objects the program holds, for AssertFail; may be null.
     void (*closeObjects)() = nullptr;
@@ -41,7 +42,8 @@ const Tool& CurrentTool();
 // command-line token was rejected, otherwise the number of names stored.
 int16_t ParseArgs(int argc, char** argv, FileNames* names, int16_t maxNames);
 
-// One token: 0 accepted, 1 rejected or stop, 2 comment marker.
+// One token: 0 accepted, 1 rejected or stop, 2 comment marker. A name of 80 characters or
+// more is refused with a message.
 int16_t HandleArg(const char* token, FileNames* names, int16_t* count, int16_t maxNames);
 
 // The common cases of every DoSwitch: "//" (2), '?' (help, 1), and, with debugSwitches,
@@ -63,7 +65,8 @@ int16_t RunBatch(FileNames* names, const char* ext);
 // the build date and time, "   Revision " and "2.10".
 void PrintBanner(const char* title);
 
-// Replaces the extension of name in place (from the first '.'; appends one if none).
+// Replaces the extension of name in place: from the first '.' of its last path component,
+// or appended with a '.' when that has none. name must have room for the result.
 void ChangeExt(char* name, const char* ext);
 
 // Refuses an output that is the same file as an input: prints why and returns true, so the
