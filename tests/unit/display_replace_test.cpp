@@ -1,0 +1,105 @@
+// ASCII data into a display file: the copy equals the input but for the first vector's
+// points, which come from the ASCII file (missing ones zero); bad ASCII input writes no
+// data and fails without a message.
+#include <gtest/gtest.h>
+
+#include "files/buffer.h"
+#include "unit/display_fixture.h"
+
+namespace {
+
+using namespace dxtest;
+
+class DisplayReplaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreshSettings();
+        good = WriteDisplayFile(dir / "IN.46D", DisplaySpec{});  // 512 points
+        l = LayoutOf(good);
+    }
+    void TearDown() override { FreshSettings(); }
+
+    Conversion Replace(const std::string& ascii, const std::string& in = "IN.46D") {
+        SaveBytes(dir / "DATA.TXT", ascii);
+        exportOptions.replaceData = 1;
+        exportOptions.replaceFile = dir / "DATA.TXT";
+        return Convert(dir / in, dir / "OUT.46D");
+    }
+    float Point(const std::string& b, size_t at, int32_t i, int part) {
+        return GetLEFloat(reinterpret_cast<const uint8_t*>(b.data()) + at + size_t(8 * i + 4 * part));
+    }
+
+    ScratchDir dir;
+    std::string good;
+    Layout l;
+};
+
+TEST_F(DisplayReplaceTest, GivenPointsThenZeros) {
+    using namespace std::string_literals;
+    Conversion r = Replace("3\r\n1.5 -2\r\n2.5,-3\r\n\t3.5\0-4e2\r\n"s);
+    ASSERT_EQ(r.result, 0) << r.console;
+    ASSERT_EQ(r.out.size(), good.size());
+    EXPECT_EQ(r.out.substr(0, l.data), good.substr(0, l.data));  // header, settings, vector header
+    EXPECT_EQ(r.out.back(), '\x0A');
+    const float want[] = {1.5f, -2.0f, 2.5f, -3.0f, 3.5f, -400.0f};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Point(r.out, l.data, i / 2, i % 2), want[i]) << i;
+    for (int32_t i = 3; i < 512; ++i) {
+        ASSERT_EQ(Point(r.out, l.data, i, 0), 0.0f) << i;
+        ASSERT_EQ(Point(r.out, l.data, i, 1), 0.0f) << i;
+    }
+    // The copy is a display file the reader accepts.
+    exportOptions = ExportOptions{};
+    Conversion back = Convert(dir / "OUT.46D", dir / "OUT.ASC");
+    EXPECT_EQ(back.result, 0) << back.console;
+}
+
+TEST_F(DisplayReplaceTest, CountsBeyondThePointsAndZero) {
+    // 515 pairs announced, 512 read: the words after them are never parsed.
+    std::string many = "515\n";
+    for (int i = 0; i < 512; ++i) many += std::to_string(i) + " 1\n";
+    many += "not numbers at all";
+    Conversion r = Replace(many);
+    ASSERT_EQ(r.result, 0) << r.console;
+    EXPECT_EQ(Point(r.out, l.data, 511, 0), 511.0f);
+
+    r = Replace("0\n");
+    ASSERT_EQ(r.result, 0);
+    for (int32_t i = 0; i < 512; ++i) ASSERT_EQ(Point(r.out, l.data, i, 0), 0.0f) << i;
+}
+
+TEST_F(DisplayReplaceTest, BadAsciiInputWritesNoData) {
+    const char* const cases[] = {"2\n1 2\n3 x\n", "2\n1 2\n3\n", "many\n1 2\n", "-1\n"};
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        Conversion r = Replace(c);
+        EXPECT_EQ(r.result, 1);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(r.console.find("process aborted"), std::string::npos) << r.console;
+    }
+    Conversion r = Replace("");  // an empty ASCII file cannot be read at all
+    EXPECT_EQ(r.result, 1);
+    EXPECT_TRUE(r.out.empty());
+}
+
+TEST_F(DisplayReplaceTest, OnlyTheFirstVectorChanges) {
+    std::string two = TwoVectors(good, 2.0f);
+    SaveBytes(dir / "TWO.46D", two);
+    Conversion r = Replace("1 9 9", "TWO.46D");
+    ASSERT_EQ(r.result, 0) << r.console;
+    ASSERT_EQ(r.out.size(), two.size());
+    EXPECT_EQ(Point(r.out, l.data, 0, 0), 9.0f);
+    EXPECT_EQ(Point(r.out, l.data, 1, 0), 0.0f);
+    size_t second = l.data + 512 * 8;
+    EXPECT_EQ(r.out.substr(second), two.substr(second));
+}
+
+TEST_F(DisplayReplaceTest, DamagedDisplayFileIsReported) {
+    std::string b = good;
+    b[l.block + 3] ^= 1;
+    SaveBytes(dir / "BAD.46D", b);
+    Conversion r = Replace("1 1 1", "BAD.46D");
+    EXPECT_EQ(r.result, 3);
+    EXPECT_NE(r.console.find("\nInvalid file format: process aborted"), std::string::npos);
+}
+
+}  // namespace
