@@ -777,6 +777,12 @@ const char* const listTitle[kListCount] = {
     "File List:",         "Null List"};
 int16_t paoGrowth = 20;
 
+namespace {
+// Room of each list's array. It is a multiple of the growth step until SortLists trims
+// the array to its count; an entry added after that grows it again, never past its end.
+int32_t listRoom[kListCount];
+}  // namespace
+
 void RegisterPao(Pao* object, uint16_t attr, uint16_t flags, int16_t growth) {
     int16_t listID = int16_t(flags & 0x1F);
     ASSERT((listID >= dbgLst) && (listID <= nlLst));
@@ -787,12 +793,15 @@ void RegisterPao(Pao* object, uint16_t attr, uint16_t flags, int16_t growth) {
         MainPAOlist[listID] = new (std::nothrow) PaoEntry[size_t(growth)];
         PaoEntry* tmp = MainPAOlist[listID];
         ASSERT(tmp);
-    } else if (n % growth == 0) {
+        listRoom[listID] = growth;
+        n = 0;
+    } else if (n >= listRoom[listID]) {
         PaoEntry* tmp = new (std::nothrow) PaoEntry[size_t(n) + size_t(growth)];
         ASSERT(tmp);
         std::memcpy(tmp, MainPAOlist[listID], sizeof(PaoEntry) * size_t(n));
         delete[] MainPAOlist[listID];
         MainPAOlist[listID] = tmp;
+        listRoom[listID] = n + growth;
     }
     MainPAOlist[listID][n] = PaoEntry{object, attr, flags};
     listCnt[listID] = int16_t(n + 1);
@@ -807,6 +816,7 @@ void SortLists(int16_t) {
         std::memcpy(tmp, MainPAOlist[listID], sizeof(PaoEntry) * size_t(n));
         delete[] MainPAOlist[listID];
         MainPAOlist[listID] = tmp;
+        listRoom[listID] = n;
         PaoEntry* l = MainPAOlist[listID];
         for (int16_t ix = 0; ix < n - 1; ++ix) {
             for (int16_t j = int16_t(ix + 1); j < n; ++j) {
@@ -829,6 +839,7 @@ void ClearLists() {
         delete[] MainPAOlist[i];
         MainPAOlist[i] = nullptr;
         listCnt[i] = 0;
+        listRoom[i] = 0;
     }
     nextSerial = 0;
     lastWinHdrSum = lastFullLstSum = 0;  // a new catalogue has not been checked
