@@ -1,10 +1,17 @@
 // SDF measurement to display settings: the measure group and measurement tables, the
 // FFT lines, window and averaging rules, the octave span and the sweep, the refusals of
 // the trace writer, and the platform-version switch of the driver.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "files/buffer.h"
 #include "params/action.h"
@@ -295,6 +302,107 @@ TEST_F(SdfConvTest, PlatformVersionSwitch) {
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->version(), c.srcOffsetVersion) << what;
     }
+}
+
+// ---- Damaged real files ------------------------------------------------------------------
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+uint32_t Le32(const std::string& b, size_t at) {
+    return uint8_t(b[at]) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// Empty (the trace was refused after the file was created), or one whole display file:
+// its settings block and one vector of as many points as its header says.
+bool EmptyOrWholeDisplay(const std::string& b) {
+    if (b.empty()) return true;
+    if (b.size() < 43 || b.compare(23, 16, "Settings Header:") != 0) return false;
+    size_t len = Le32(b, 39), vec = 43 + len + 3;
+    if (vec + 158 > b.size() || b.compare(vec, 14, "Vector Header:") != 0) return false;
+    return b.size() == vec + 158 + 8 * size_t(Le32(b, vec + 14)) + 1;
+}
+
+// Console output goes nowhere while the many conversions run.
+class QuietStdout {
+public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved = dup(1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+
+private:
+    int saved;
+};
+
+// Every cut and every flipped byte of the real files either converts or is refused: no
+// crash, no failed internal check, no handle or buffer left taken, and no output but a
+// whole display file (or an empty one) for a file that was taken.
+TEST_F(SdfConvTest, DamagedRealFilesConvertOrAreRefused) {
+#ifdef DX_SHARED_DATA
+    const std::string shared = std::string(DX_SHARED_DATA) + "/sdf/";
+#else
+    const std::string shared = "/nonexistent/";
+#endif
+    if (ReadAll(shared + "HP35670A.DAT").empty()) GTEST_SKIP() << "no shared SDF files";
+    // Many small files are written: a memory file system where there is one.
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/sdfdamage-XXXXXX";
+    std::vector<char> tmpl(pattern.begin(), pattern.end());
+    tmpl.push_back('\0');
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl.data(), in = dir + "/IN.DAT", out = dir + "/OUT.46D";
+    int converted = 0, refused = 0;
+    auto check = [&](const std::string& bytes, const std::string& what) {
+        std::ofstream(in, std::ios::binary | std::ios::trunc) << bytes;
+        std::remove(out.c_str());
+        int16_t rc = ConvertFile(in.c_str(), out.c_str());
+        ASSERT_FALSE(bbInUse) << what;
+        ASSERT_EQ(outSoc, nullptr) << what;
+        int16_t h = SdfAttach(in.c_str());  // the lowest slot is free again
+        if (h != 0) {
+            ASSERT_EQ(h, 1) << what;
+            SdfDetach(h);
+        }
+        std::string written = ReadAll(out);
+        if (rc == 0) {
+            ++converted;
+            ASSERT_TRUE(EmptyOrWholeDisplay(written)) << what;
+        } else {
+            ++refused;
+            ASSERT_EQ(rc, 1) << what;
+            ASSERT_FALSE(std::ifstream(out).good()) << what;
+        }
+    };
+    for (const char* name : {"HP35670A.DAT", "FRTONMAX.DAT", "FRTONMID.DAT", "FRTONMIN.DAT"}) {
+        const std::string good = ReadAll(shared + name);
+        ASSERT_FALSE(good.empty()) << name;
+        QuietStdout quiet;
+        for (size_t cut = 0; cut < good.size(); ++cut)
+            check(good.substr(0, cut), std::string(name) + " cut at " + std::to_string(cut));
+        std::string bytes = good;
+        for (size_t at = 0; at < good.size(); ++at) {
+            bytes[at] = char(bytes[at] ^ 0xFF);
+            check(bytes, std::string(name) + " flipped at " + std::to_string(at));
+            bytes[at] = good[at];
+        }
+    }
+    EXPECT_GT(converted, 0);
+    EXPECT_GT(refused, 0);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace
