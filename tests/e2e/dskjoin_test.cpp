@@ -1,7 +1,11 @@
 // DSKJOIN end to end: its command line, its refusals, and splitting and merging through
 // the disk prompts on real (tmpfs) floppies.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
@@ -101,6 +105,42 @@ TEST(DskjoinCommandLine, CommentMarkerIsIgnoredOnTheCommandLine) {
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("\nConverting input to a mult-disk format"), std::string::npos);
     EXPECT_TRUE(e2e::Exists(dir / "out/X.46C"));
+}
+
+// On a terminal the run ends with one newline, so the shell prompt starts on its own line.
+TEST(DskjoinCommandLine, OnATerminalTheRunEndsWithANewline) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    // The slave stays open here too, so reading the master never fails before the
+    // program has started; the output is small enough to wait for the exit first.
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    std::string exe = e2e::ProgramPath("dskjoin");
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close(master);
+        execl(exe.c_str(), exe.c_str(), "a.46c", "b.46c", "c.46c", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(slave);
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;  // EIO once no one holds the terminal
+        out.append(buf, size_t(n));
+    }
+    close(master);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(out, "\r\n---more than 2 file names c.46c\r\n");  // the terminal adds the CRs
 }
 
 // The ini file beside the program (found whatever its case, CR LF lines) is read before
