@@ -81,7 +81,9 @@ int16_t DiskSocket::open() {
         state |= kFailBit;
         return 1;
     }
-    std::setvbuf(stream, nullptr, _IOFBF, kStreamBuffer);
+    // A buffer of our own: the C library ignores the size when it allocates the buffer.
+    if (!streamBuf) streamBuf.reset(new char[kStreamBuffer]);
+    std::setvbuf(stream, streamBuf.get(), _IOFBF, kStreamBuffer);
     state = 0;
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // Error bits of a disk stream, as operations return them.
@@ -63,6 +64,7 @@ public:
 
 protected:
     std::FILE* stream = nullptr;
+    std::unique_ptr<char[]> streamBuf;  // the stream's buffer; outlives the stream
     int16_t state = 0;   // error bits, sticky until a successful close
     char stampText[32] = {};
 };
