@@ -103,8 +103,9 @@ int16_t ConvertFile(const char* in, const char* out) {
     }
 
     inSoc->copyTo(outSoc, nullptr, 0);
-    // A write that failed (a full disk) must not pass for a finished file; a disk the user
-    // declined leaves the output stream sound and is no error here.
+    // A read or write that failed (a damaged disk, a full one) must not pass for a finished
+    // file; a disk the user declined leaves both streams sound and is no error here.
+    if (!inSoc->isGood()) Msg("Error reading input file: Process aborted");
     bool failed = !outSoc->isGood();
     if (outSoc->isOpen()) failed = outSoc->DiskSocket::close() != 0 || failed;
     if (failed) Msg("Error writing output file: Process aborted");

@@ -358,7 +358,8 @@ int16_t MemSocket::read(void* buf, int32_t n) {
 }
 
 int16_t MemSocket::readWord(char* buf) {
-    size_t avail = size_t(len - (cur - base));
+    int64_t left = int64_t(len) - int64_t(cur - base);
+    size_t avail = left > 0 ? size_t(left) : 0;
     size_t n = 0;
     while (n < avail && cur[n] != '\0') ++n;
     size_t keep = std::min(n, kWordMax);

@@ -66,6 +66,7 @@ int16_t SpanSocket::nextDisk(int16_t prompt) {
             mode = 1;
             if (DiskSocket::open() != 0) {
                 Msg("%s cannot be created on this disk (write-protected?)", path.c_str());
+                state = 0;  // told; the user may try another disk or stop
                 continue;
             }
             break;

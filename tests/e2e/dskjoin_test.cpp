@@ -333,6 +333,7 @@ TEST(DskjoinFloppies, FullAndProtectedDisksAreRefusedAndDecliningKeepsWhatWasWri
     EXPECT_NE(d.output().find("cannot be created on this disk"), std::string::npos);
     d.Send("n\n");
     EXPECT_EQ(d.Finish(), 0);
+    EXPECT_EQ(d.output().find("Error"), std::string::npos);  // declining is no error
 
     const std::string& f = first.at("WF.46W");
     const uint32_t room = 1474560 - 1024;
@@ -367,6 +368,19 @@ TEST(DskjoinFloppies, BareOutputNameThatDoesNotFitFailsSilently) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "\nConverting input to a mult-disk format");
     EXPECT_TRUE(floppy.Files().empty());
+}
+
+// A disk that holds less than its header promises is reported, not passed off as merged.
+TEST(DskjoinConvert, TruncatedDiskIsReported) {
+    TempDir dir;
+    std::string stream = SingleFile(1, 30000);
+    WriteFile(dir / "RUN1.46C", DiskFile(4, 30000, 0, 30000, stream.substr(0, 25000)));
+    e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", "ONE.46C"}, dir.path());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out,
+              "\nMerging input to a single file format\n****"
+              "\nError reading input file: Process aborted");
+    EXPECT_EQ(ReadFile(dir / "ONE.46C"), stream.substr(0, 20000));
 }
 
 // A declined first disk while merging ends the conversion without an output.
