@@ -40,7 +40,7 @@ std::vector<std::string> SplitCommas(const std::string& line) {
     return fields;
 }
 
-void ParseLine(const std::string& line, ModalEntry* e) {
+void ParseFields(const std::string& line, ModalEntry* e) {
     if (line.find(',') == std::string::npos) {
         CopyCut(e->fileName, sizeof e->fileName, line);
         e->respDir = kNoModalParams;
@@ -60,6 +60,16 @@ void ParseLine(const std::string& line, ModalEntry* e) {
     e->refNum = int16_t(std::atoi(f[5].c_str()));
     e->refDir = int16_t(std::atoi(f[6].c_str()));
     if (e->respDir < -6 || e->respDir > 6 || e->refDir < -6 || e->refDir > 6) e->bad = 1;
+}
+
+void UpperCase(char* s) {
+    for (; *s; ++s) *s = char(std::toupper(static_cast<unsigned char>(*s)));
+}
+
+// File names are taken in upper case, as the names typed on the command line.
+void ParseLine(const std::string& line, ModalEntry* e) {
+    ParseFields(line, e);
+    UpperCase(e->fileName);
 }
 
 // One line without its end; false when the file ends before a newline (that last piece
@@ -125,7 +135,7 @@ ModalEntry* FindModalEntry(const char* name) {
     std::string want = name ? name : "";
     for (char& c : want) c = char(std::toupper(static_cast<unsigned char>(c)));
     for (ModalEntry* e = modalList; e; e = e->next) {
-        for (char* p = e->fileName; *p; ++p) *p = char(std::toupper(static_cast<unsigned char>(*p)));
+        UpperCase(e->fileName);
         if (want != e->fileName) continue;
         e->used = 1;
         if (e->respDir != kNoModalParams) StoreModalEntry(*e);
