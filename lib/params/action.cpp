@@ -128,8 +128,8 @@ Pao* Pao::element(int16_t index) { return index == 1 && twin ? twin : this; }
 
 // ---- PaoChoice -----------------------------------------------------------------------
 
-PaoChoice::PaoChoice(int16_t initial, int16_t maxi, OptionList opts, uint16_t flags,
-                     uint16_t attr, uint8_t ch, int16_t mini)
+PaoChoice::PaoChoice(int16_t initial, int16_t maxi, OptionList opts, uint16_t flags, uint16_t attr,
+                     uint8_t ch, int16_t mini)
     : Pao(ch), maximum(maxi), minimum(mini), options(opts) {
     serial = nextSerial++;
     v.set(initial);
@@ -152,9 +152,9 @@ int16_t PaoChoice::serialize(FileSocket* file, int16_t write, int16_t side) {
 
 // ---- PaoRangedChoice -----------------------------------------------------------------
 
-PaoRangedChoice::PaoRangedChoice(int16_t initial, int16_t maxi, OptionList opts,
-                                 uint16_t flags, uint16_t attr, uint8_t ch, int16_t mini,
-                                 RangeTable table, int16_t initialRow)
+PaoRangedChoice::PaoRangedChoice(int16_t initial, int16_t maxi, OptionList opts, uint16_t flags,
+                                 uint16_t attr, uint8_t ch, int16_t mini, RangeTable table,
+                                 int16_t initialRow)
     : PaoChoice(initial, maxi, opts, flags, attr, ch, mini), ranges(table) {
     r.stored = r.live = r.recalled = initialRow;
     if (initialRow >= 0 && initialRow < ranges.count) {
@@ -200,8 +200,8 @@ bool DescrIndexOk(int16_t ix) { return ix >= 0 && ix < kMeasDescriptors; }
 extern const char* const measOptions[kMeasCount];
 extern RangeTable measRanges[2];
 
-PaoMeasurement::PaoMeasurement(uint8_t ch, int16_t initial, int16_t initialRow,
-                               uint16_t flags, uint16_t attr)
+PaoMeasurement::PaoMeasurement(uint8_t ch, int16_t initial, int16_t initialRow, uint16_t flags,
+                               uint16_t attr)
     : PaoRangedChoice(initial, 39, measOptions, flags, attr, ch, 0, measRanges[ChIdx(ch)],
                       initialRow) {
     std::memset(area39, 0, sizeof area39);
@@ -228,9 +228,12 @@ int16_t PaoMeasurement::serialize(FileSocket* file, int16_t write, int16_t side)
         // The ten bytes are consumed whatever the index; outside the table they are
         // read into a scratch buffer and dropped.
         uint8_t* dst = scratch;
-        if (!side) dst = measDescr[kMeasCount + ChIdx(chan)];
-        else if (DescrIndexOk(v.live)) dst = measDescr[v.live];
-        else std::memset(scratch, 0, sizeof scratch);
+        if (!side)
+            dst = measDescr[kMeasCount + ChIdx(chan)];
+        else if (DescrIndexOk(v.live))
+            dst = measDescr[v.live];
+        else
+            std::memset(scratch, 0, sizeof scratch);
         st |= ReadOver(file, dst, kMeasDescrBytes);
     }
     if (wasExtended) {
@@ -243,13 +246,12 @@ int16_t PaoMeasurement::serialize(FileSocket* file, int16_t write, int16_t side)
 // ---- PaoViewType ---------------------------------------------------------------------
 
 namespace {
-const char* const kViewOptions[] = {"Log Mag",    "Linear Mag", "Mag2",
-                                    "Real Part",  "Imag. Part", "Phase",
-                                    "Unwrp. Phase", "Nyquist",  "Nichols"};
+const char* const kViewOptions[] = {"Log Mag", "Linear Mag",   "Mag2",    "Real Part", "Imag. Part",
+                                    "Phase",   "Unwrp. Phase", "Nyquist", "Nichols"};
 const uint8_t kArea18Initial[18] = {0x04, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00,
                                     0x00, 0x08, 0x00, 0x08, 0x00, 0x00, 0x00, 0x04, 0x00};
-const float kArea88Initial[22] = {-100, 100, 0,    1,   0,    1,   -1,  2,    -1,   2,   -180,
-                                  360,  -180, 360, -0.1f, 0.2f, -100, 100, -1,   1,    -5, 10};
+const float kArea88Initial[22] = {-100, 100,  0,   1,     0,    1,    -1,  2,  -1, 2,  -180,
+                                  360,  -180, 360, -0.1f, 0.2f, -100, 100, -1, 1,  -5, 10};
 }  // namespace
 
 PaoViewType::PaoViewType(uint8_t ch, uint16_t flags, uint16_t attr)
@@ -378,9 +380,7 @@ int16_t PaoInt::serialize(FileSocket* file, int16_t write, int16_t side) {
     return st;
 }
 
-const char* PaoHarmonic::text(int16_t, int16_t) {
-    return v.live == 0 ? "Fundamental" : liveText;
-}
+const char* PaoHarmonic::text(int16_t, int16_t) { return v.live == 0 ? "Fundamental" : liveText; }
 
 // ---- PaoLong, PaoTime ----------------------------------------------------------------
 
@@ -493,9 +493,12 @@ const char* PaoEuPerVolt::text(int16_t, int16_t side) {
     float euPerVolt = v.live;
     voltsPerEu = 1.0f / euPerVolt;
     dbEuPerVolt = float(20.0 * std::log10(double(euPerVolt)));
-    if (euMode == 0) std::snprintf(out, sizeof liveText, " %.4g EU/V", double(euPerVolt));
-    else if (euMode == 1) std::snprintf(out, sizeof liveText, " %.4g V/EU", double(voltsPerEu));
-    else std::snprintf(out, sizeof liveText, " %.4g dB(EU/V)", double(dbEuPerVolt));
+    if (euMode == 0)
+        std::snprintf(out, sizeof liveText, " %.4g EU/V", double(euPerVolt));
+    else if (euMode == 1)
+        std::snprintf(out, sizeof liveText, " %.4g V/EU", double(voltsPerEu));
+    else
+        std::snprintf(out, sizeof liveText, " %.4g dB(EU/V)", double(dbEuPerVolt));
     return out;
 }
 
@@ -511,8 +514,7 @@ char* NewTextBuffer(int16_t capacity) {
 }
 }  // namespace
 
-PaoString::PaoString(uint8_t ch, int16_t cap, const char* initial, uint16_t flags,
-                     uint16_t attr)
+PaoString::PaoString(uint8_t ch, int16_t cap, const char* initial, uint16_t flags, uint16_t attr)
     : Pao(ch), capacity(cap < 0 ? 0 : cap) {
     serial = nextSerial++;
     liveText = NewTextBuffer(capacity);
@@ -547,8 +549,7 @@ int16_t PaoString::serialize(FileSocket* file, int16_t write, int16_t side) {
 
 // ---- PaoFloatPair --------------------------------------------------------------------
 
-PaoFloatPair::PaoFloatPair(uint8_t ch, int16_t flg, float a, float b, uint16_t flags,
-                           uint16_t attr)
+PaoFloatPair::PaoFloatPair(uint8_t ch, int16_t flg, float a, float b, uint16_t flags, uint16_t attr)
     : Pao(ch), flag(flg) {
     serial = nextSerial++;
     first.set(FloatBits(a));
@@ -662,10 +663,14 @@ void PaoAmplitude::set(int32_t x) {
 
 const char* PaoAmplitude::text(int16_t, int16_t) {
     float v = float(live);
-    if (isPercent) std::snprintf(buf, sizeof buf, "%5.02f %%", v * 0.01);
-    else if (unit == 0) std::snprintf(buf, sizeof buf, "%5.01f mV", v * 0.1);
-    else if (unit == 1) std::snprintf(buf, sizeof buf, "%6.04f V", v * 0.0001);
-    else std::snprintf(buf, sizeof buf, "%5.02f dBV", levelDb * 0.01);
+    if (isPercent)
+        std::snprintf(buf, sizeof buf, "%5.02f %%", v * 0.01);
+    else if (unit == 0)
+        std::snprintf(buf, sizeof buf, "%5.01f mV", v * 0.1);
+    else if (unit == 1)
+        std::snprintf(buf, sizeof buf, "%6.04f V", v * 0.0001);
+    else
+        std::snprintf(buf, sizeof buf, "%5.02f dBV", levelDb * 0.01);
     return buf;
 }
 
@@ -689,14 +694,23 @@ PaoComplex::PaoComplex(int16_t ix, int32_t arg) : Pao(0), index(ix), argument(ar
 const char* PaoComplex::text(int16_t, int16_t) {
     double re = live[0], im = live[1], x;
     switch (showAs) {
-    case 0: x = re; break;
-    case 1: x = im; break;
-    case 2: x = std::sqrt(re * re + im * im); break;
-    case 3:
-        if (re != 0.0) x = std::atan(im / re) * (180.0 / 3.14159265358979323846);
-        else x = im > 0.0 ? 90.0 : im < 0.0 ? -90.0 : 0.0;
-        break;
-    default: AssertFail("False", __FILE__, __LINE__);
+        case 0:
+            x = re;
+            break;
+        case 1:
+            x = im;
+            break;
+        case 2:
+            x = std::sqrt(re * re + im * im);
+            break;
+        case 3:
+            if (re != 0.0)
+                x = std::atan(im / re) * (180.0 / 3.14159265358979323846);
+            else
+                x = im > 0.0 ? 90.0 : im < 0.0 ? -90.0 : 0.0;
+            break;
+        default:
+            AssertFail("False", __FILE__, __LINE__);
     }
     if (x > FLT_MAX) x = FLT_MAX;
     if (x < -FLT_MAX) x = -FLT_MAX;
@@ -725,8 +739,8 @@ int16_t PaoComplex::serialize(FileSocket* file, int16_t write, int16_t) {
 
 void SetSpanFromHz(double x, PaoSpan* object) {
     int base = cat::BaseFreq(0).value(dLive);
-    double full = object->isRate ? (base == 1 ? 262144.0 : 256000.0)
-                                 : (base == 1 ? 102400.0 : 100000.0);
+    double full =
+        object->isRate ? (base == 1 ? 262144.0 : 256000.0) : (base == 1 ? 102400.0 : 100000.0);
     if (std::isnan(x)) x = full;
     x = Clamp(x, 0.001, full, nullptr);
     double n = std::log10(full / x) / std::log10(2.0);
@@ -746,18 +760,18 @@ void SetFreqFromHz(double x, int16_t which, PaoFreqSet* object) {
     FreqValue& a = object->start.live;
     FreqValue& e = object->end.live;
     switch (which) {
-    case 1:
-        a.count = int32_t(uint32_t(c.count) - h);
-        e.count = int32_t(uint32_t(c.count) + h);
-        break;
-    case 2:
-        a.count = int32_t(uint32_t(e.count) - s);
-        c.count = int32_t(uint32_t(e.count) - h);
-        break;
-    default:
-        c.count = int32_t(uint32_t(a.count) + h);
-        e.count = int32_t(uint32_t(a.count) + s);
-        break;
+        case 1:
+            a.count = int32_t(uint32_t(c.count) - h);
+            e.count = int32_t(uint32_t(c.count) + h);
+            break;
+        case 2:
+            a.count = int32_t(uint32_t(e.count) - s);
+            c.count = int32_t(uint32_t(e.count) - h);
+            break;
+        default:
+            c.count = int32_t(uint32_t(a.count) + h);
+            e.count = int32_t(uint32_t(a.count) + s);
+            break;
     }
     object->centre.stored = c;
     object->start.stored = a;
@@ -769,12 +783,20 @@ void SetFreqFromHz(double x, int16_t which, PaoFreqSet* object) {
 PaoEntry* MainPAOlist[kListCount];
 int16_t listCnt[kListCount];
 const int16_t twoChLst[kListCount] = {0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
-const char* const listTitle[kListCount] = {
-    "Debug List",         "Meas Settings:",    "View Settings:",
-    "Source Settings:",   "Limit Setings:",    "Input Settings:",
-    "Trigger Settings:",  "General System Settings:", "User Math Settings:",
-    "Capture Settings:",  "Communications Settings:", "DRAM settings:",
-    "File List:",         "Null List"};
+const char* const listTitle[kListCount] = {"Debug List",
+                                           "Meas Settings:",
+                                           "View Settings:",
+                                           "Source Settings:",
+                                           "Limit Setings:",
+                                           "Input Settings:",
+                                           "Trigger Settings:",
+                                           "General System Settings:",
+                                           "User Math Settings:",
+                                           "Capture Settings:",
+                                           "Communications Settings:",
+                                           "DRAM settings:",
+                                           "File List:",
+                                           "Null List"};
 int16_t paoGrowth = 20;
 
 namespace {
@@ -861,10 +883,14 @@ namespace {
 bool SrcOffsetPresent(FileSocket* file, int16_t groupFilter, int16_t group) {
     int32_t ahead;
     char letter;
-    if (!groupFilter) ahead = 72, letter = 'L';
-    else if (group == 0) ahead = 50, letter = 'I';
-    else if (group == 1) ahead = 42, letter = 'I';
-    else return false;
+    if (!groupFilter)
+        ahead = 72, letter = 'L';
+    else if (group == 0)
+        ahead = 50, letter = 'I';
+    else if (group == 1)
+        ahead = 42, letter = 'I';
+    else
+        return false;
     MemSocket* mem = dynamic_cast<MemSocket*>(file);
     if (!mem || !mem->base || !mem->cur) return false;
     int32_t pos = int32_t(mem->cur - mem->base);
@@ -874,13 +900,12 @@ bool SrcOffsetPresent(FileSocket* file, int16_t groupFilter, int16_t group) {
 
 }  // namespace
 
-int16_t TransferList(int16_t listID, FileSocket* file, int16_t write, int16_t ch,
-                     int16_t side, int16_t groupFilter) {
+int16_t TransferList(int16_t listID, FileSocket* file, int16_t write, int16_t ch, int16_t side,
+                     int16_t groupFilter) {
     // Channel mode 1 needs a two-channel list; only lists 1 to 12 have blocks.
     if (listID < 0 || listID >= kListCount)
         AssertFail("(listID>dbgLst) && (listID<nlLst)", __FILE__, __LINE__);
-    if (ch == 1 && !twoChLst[listID])
-        AssertFail("twoChLst[listID] || (ch==0)", __FILE__, __LINE__);
+    if (ch == 1 && !twoChLst[listID]) AssertFail("twoChLst[listID] || (ch==0)", __FILE__, __LINE__);
     if (listID == dbgLst || listID == nlLst)
         AssertFail("(listID>dbgLst) && (listID<nlLst)", __FILE__, __LINE__);
     int passes = (ch == 2 && twoChLst[listID]) ? 2 : 1;
@@ -921,8 +946,7 @@ int16_t TransferList(int16_t listID, FileSocket* file, int16_t write, int16_t ch
                     continue;
                 }
             }
-            if (groupFilter && e.groupMask() != 0 && !(e.groupMask() & groupBit))
-                continue;
+            if (groupFilter && e.groupMask() != 0 && !(e.groupMask() & groupBit)) continue;
             Pao* obj = (c == 1 && e.twoChannel()) ? e.pao->element(1) : e.pao;
             obj->serialize(file, write, side);
         }
@@ -967,8 +991,7 @@ void TestLayoutSums() {
     lastWinHdrSum = ComputeWinHdrSum();
     lastFullLstSum = ComputeFullLstSum();
     if (lastWinHdrSum != kWinHdrSum)
-        Msg("winHdrSum(0x%X) != newWinHdrSum(0x%X)", unsigned(kWinHdrSum),
-            unsigned(lastWinHdrSum));
+        Msg("winHdrSum(0x%X) != newWinHdrSum(0x%X)", unsigned(kWinHdrSum), unsigned(lastWinHdrSum));
     if (lastFullLstSum != kFullLstSum)
         Msg("FullLstSum(0x%X) != newFullLstSum(0x%X)", unsigned(kFullLstSum),
             unsigned(lastFullLstSum));
@@ -989,14 +1012,12 @@ void WriteListing(const char* path) {
         for (int i = 0; i < listCnt[l]; ++i) {
             const PaoEntry& e = MainPAOlist[l][i];
             // Identity: the object's kind and its construction number.
-            std::fprintf(f, "%04X:%04X  %d,%d,%d,%d,%d,%d,%d,%d,%ld\r\n",
-                         unsigned(e.pao->kind()), unsigned(e.pao->serial), e.attr & 1,
-                         int(e.priority()), (e.flags >> 9) & 1, int(e.groupMask()),
-                         (e.flags >> 14) & 1, (e.attr >> 1) & 1, int(e.version()),
-                         (e.flags >> 5) & 0xF, long(e.pao->size()));
+            std::fprintf(f, "%04X:%04X  %d,%d,%d,%d,%d,%d,%d,%d,%ld\r\n", unsigned(e.pao->kind()),
+                         unsigned(e.pao->serial), e.attr & 1, int(e.priority()), (e.flags >> 9) & 1,
+                         int(e.groupMask()), (e.flags >> 14) & 1, (e.attr >> 1) & 1,
+                         int(e.version()), (e.flags >> 5) & 0xF, long(e.pao->size()));
         }
     }
-    std::fprintf(f, "%lX\r\n%lX\r\n", (unsigned long)lastWinHdrSum,
-                 (unsigned long)lastFullLstSum);
+    std::fprintf(f, "%lX\r\n%lX\r\n", (unsigned long)lastWinHdrSum, (unsigned long)lastFullLstSum);
     std::fclose(f);
 }

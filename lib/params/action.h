@@ -40,9 +40,27 @@ enum ListId : int16_t {
 constexpr int kListCount = 14;
 
 enum class PaoKind : int16_t {
-    Choice = 1, RangedChoice, UnitsChoice, Measurement, ViewType, Span, Rate, OctaveSpan,
-    Int, Harmonic, Long, Time, Float, FloatUnits, EuPerVolt, String, FloatPair, Freq,
-    FreqSet, Amplitude, Complex,
+    Choice = 1,
+    RangedChoice,
+    UnitsChoice,
+    Measurement,
+    ViewType,
+    Span,
+    Rate,
+    OctaveSpan,
+    Int,
+    Harmonic,
+    Long,
+    Time,
+    Float,
+    FloatUnits,
+    EuPerVolt,
+    String,
+    FloatPair,
+    Freq,
+    FreqSet,
+    Amplitude,
+    Complex,
 };
 
 // One value on its three places: the storage slot (what is written to files from the
@@ -53,7 +71,10 @@ struct PaoSides {
     T live{};
     T recalled{};
     T get(int16_t side) const { return side ? live : recalled; }
-    void set(T v) { stored = v; live = v; }  // a program's own setting
+    void set(T v) {
+        stored = v;
+        live = v;
+    }  // a program's own setting
 };
 
 class Pao {
@@ -77,8 +98,8 @@ public:
     virtual int32_t size() = 0;
     virtual PaoKind kind() const = 0;
 
-    Pao* twin = nullptr;   // channel-2 element of a per-channel pair, set by the catalogue
-    uint16_t serial = 0;   // construction number, the object's identity in paolst.txt
+    Pao* twin = nullptr;  // channel-2 element of a per-channel pair, set by the catalogue
+    uint16_t serial = 0;  // construction number, the object's identity in paolst.txt
 };
 
 // ---- The kinds -----------------------------------------------------------------------
@@ -94,8 +115,8 @@ struct OptionList {
 
 class PaoChoice : public Pao {
 public:
-    PaoChoice(int16_t initial, int16_t maximum, OptionList options, uint16_t flags,
-              uint16_t attr, uint8_t chan, int16_t minimum = 0);
+    PaoChoice(int16_t initial, int16_t maximum, OptionList options, uint16_t flags, uint16_t attr,
+              uint8_t chan, int16_t minimum = 0);
     const char* text(int16_t width, int16_t side) override;
     int16_t serialize(FileSocket* file, int16_t write, int16_t side) override;
     int32_t size() override { return 2; }
@@ -122,9 +143,9 @@ struct RangeTable {
 
 class PaoRangedChoice : public PaoChoice {
 public:
-    PaoRangedChoice(int16_t initial, int16_t maximum, OptionList options,
-                    uint16_t flags, uint16_t attr, uint8_t chan, int16_t minimum,
-                    RangeTable ranges, int16_t initialRow);
+    PaoRangedChoice(int16_t initial, int16_t maximum, OptionList options, uint16_t flags,
+                    uint16_t attr, uint8_t chan, int16_t minimum, RangeTable ranges,
+                    int16_t initialRow);
     int16_t serialize(FileSocket* file, int16_t write, int16_t side) override;
     int32_t size() override { return 4; }
     PaoKind kind() const override { return PaoKind::RangedChoice; }
@@ -143,9 +164,9 @@ public:
     PaoKind kind() const override { return PaoKind::UnitsChoice; }
 };
 
-constexpr int kMeasCount = 39;       // measurements with option texts
-constexpr int kMeasDescriptors = 41; // plus the two scratch descriptors of recalled reads
-constexpr int kMeasDescrBytes = 10;  // data bytes of a descriptor carried in files
+constexpr int kMeasCount = 39;        // measurements with option texts
+constexpr int kMeasDescriptors = 41;  // plus the two scratch descriptors of recalled reads
+constexpr int kMeasDescrBytes = 10;   // data bytes of a descriptor carried in files
 // The measurement descriptors; a live read of a measurement overwrites the descriptor of
 // the index read, a recalled read the scratch descriptor of its channel (39, 40).
 extern uint8_t measDescr[kMeasDescriptors][kMeasDescrBytes];
@@ -163,6 +184,8 @@ public:
 
     // Descriptor of the side's measurement: the live index's (ten zero bytes for an index
     // outside the table), or the channel's scratch descriptor for the recalled side.
+    // In files an index outside the table still moves its ten descriptor bytes: zeros
+    // are written, and the bytes read are dropped.
     const uint8_t* descriptor(int16_t side = dLive) const;
 
     uint8_t extended = 0;
@@ -202,8 +225,7 @@ public:
 
 class PaoOctaveSpan : public PaoChoice {
 public:
-    PaoOctaveSpan(int16_t initial, int16_t maximum, uint16_t flags, uint16_t attr,
-                  uint8_t chan);
+    PaoOctaveSpan(int16_t initial, int16_t maximum, uint16_t flags, uint16_t attr, uint8_t chan);
     const char* text(int16_t width, int16_t side) override;
     int16_t serialize(FileSocket* file, int16_t write, int16_t side) override;
     int32_t size() override { return 4; }
@@ -211,7 +233,10 @@ public:
 
     int16_t top(int16_t side = dLive) const { return v.get(side); }
     int16_t bottom(int16_t side = dLive) const { return b.get(side); }
-    void setOctaves(int16_t topIx, int16_t bottomIx) { v.set(topIx); b.set(bottomIx); }
+    void setOctaves(int16_t topIx, int16_t bottomIx) {
+        v.set(topIx);
+        b.set(bottomIx);
+    }
 
     PaoSides<int16_t> b;  // bottom octave index; the choice part holds the top one
     char buf[2 * kEngOutSize + 8] = {};
@@ -219,8 +244,8 @@ public:
 
 class PaoInt : public Pao {
 public:
-    PaoInt(int16_t initial, const char* format, int16_t maximum, int16_t minimum,
-           int16_t step, uint16_t flags, uint16_t attr, uint8_t chan);
+    PaoInt(int16_t initial, const char* format, int16_t maximum, int16_t minimum, int16_t step,
+           uint16_t flags, uint16_t attr, uint8_t chan);
     const char* text(int16_t width, int16_t side) override;
     int16_t serialize(FileSocket* file, int16_t write, int16_t side) override;
     int32_t size() override { return 2; }
@@ -248,8 +273,8 @@ public:
 
 class PaoLong : public Pao {
 public:
-    PaoLong(int32_t initial, const char* format, int32_t maximum, int32_t minimum,
-            int32_t step, uint16_t flags, uint16_t attr, uint8_t chan);
+    PaoLong(int32_t initial, const char* format, int32_t maximum, int32_t minimum, int32_t step,
+            uint16_t flags, uint16_t attr, uint8_t chan);
     const char* text(int16_t width, int16_t side) override;
     int16_t serialize(FileSocket* file, int16_t write, int16_t side) override;
     int32_t size() override { return 4; }
@@ -332,8 +357,7 @@ public:
 
 class PaoString : public Pao {
 public:
-    PaoString(uint8_t chan, int16_t capacity, const char* initial, uint16_t flags,
-              uint16_t attr);
+    PaoString(uint8_t chan, int16_t capacity, const char* initial, uint16_t flags, uint16_t attr);
     ~PaoString() override;
     const char* text(int16_t width, int16_t side) override;
     int16_t serialize(FileSocket* file, int16_t write, int16_t side) override;
@@ -405,9 +429,9 @@ public:
     void set(int32_t x);
 
     int32_t stored = 0;
-    int32_t live = 0;       // the recalled side shares it
-    int16_t levelDb = 0;    // hundredths of a dB re 1 V
-    int16_t unit = 0;       // 0 mV, 1 V, otherwise dBV
+    int32_t live = 0;     // the recalled side shares it
+    int16_t levelDb = 0;  // hundredths of a dB re 1 V
+    int16_t unit = 0;     // 0 mV, 1 V, otherwise dBV
     int16_t isPercent;
     char buf[20] = {};
     // The sine amplitudes link to their partner; the link is carried, never followed.
@@ -490,8 +514,8 @@ constexpr int16_t kListTooNew = 2;
 // list) two passes of the entries. chMode 0 channel 1, 1 channel 2 (two-channel lists
 // only), 2 both. groupFilter adds the Measure Group value to each pass and leaves out
 // the entries of other measurement groups.
-int16_t TransferList(int16_t listID, FileSocket* file, int16_t write, int16_t chMode,
-                     int16_t side, int16_t groupFilter);
+int16_t TransferList(int16_t listID, FileSocket* file, int16_t write, int16_t chMode, int16_t side,
+                     int16_t groupFilter);
 
 // Layout checksums of the lists against the values the analyser expects; prints
 // "Running checksum test" and a line for each mismatch.
@@ -513,44 +537,44 @@ PaoInt& PaoVer();  // the settings version: live what the program writes, recall
                    // version of the block read last
 
 // Meas Settings
-PaoChoice& MeasureGroup(int ch = 0);        // 0 FFT, 1 Octave, 2 Swept Sine
+PaoChoice& MeasureGroup(int ch = 0);  // 0 FFT, 1 Octave, 2 Swept Sine
 PaoMeasurement& Measurement(int ch = 0);
-PaoChoice& EngUnits(int ch);                // "Ch1/Ch2 Eng. Units: " Off/On
+PaoChoice& EngUnits(int ch);  // "Ch1/Ch2 Eng. Units: " Off/On
 PaoChoice& EuLabel(int ch);
 PaoString& UserLabel(int ch);
 PaoEuPerVolt& EuPerVolt(int ch);
-PaoChoice& BaseFreq(int ch = 0);            // 0 100 kHz, 1 102.4 kHz
+PaoChoice& BaseFreq(int ch = 0);  // 0 100 kHz, 1 102.4 kHz
 PaoFreqSet& StartFreq(int ch = 0);
 PaoSpan& Span(int ch = 0);
-PaoChoice& FftLines(int ch = 0);            // 0..3: 100, 200, 400, 800 lines
+PaoChoice& FftLines(int ch = 0);  // 0..3: 100, 200, 400, 800 lines
 PaoRangedChoice& Window(int ch = 0);
-PaoRangedChoice& WindowTwin(int ch = 0);    // the unlabelled window setting after it
+PaoRangedChoice& WindowTwin(int ch = 0);  // the unlabelled window setting after it
 PaoChoice& Averaging(int ch = 0);
 PaoChoice& AveragingMode(int ch = 0);
 PaoRangedChoice& FftAveragingType(int ch = 0);
 PaoInt& NumAvgs(int ch = 0);
-PaoChoice& OctaveResolution(int ch = 0);    // 0 Full, 1 Third, 2 Twelfth
+PaoChoice& OctaveResolution(int ch = 0);  // 0 Full, 1 Third, 2 Twelfth
 PaoChoice& OctaveChannels(int ch = 0);
 PaoOctaveSpan& OctaveSpan(int ch = 0);
 PaoFloatUnits& OctIntegrationTime(int ch = 0);  // "Integration Time: " of the octave group
 PaoChoice& OctAveragingType(int ch = 0);
-PaoInt& NumPoints(int ch = 0);              // "# of Points: " of the swept sine
+PaoInt& NumPoints(int ch = 0);  // "# of Points: " of the swept sine
 PaoFloatUnits& SweepStart(int ch = 0);
 PaoFloatUnits& SweepStop(int ch = 0);
-PaoChoice& SweepType(int ch = 0);           // 0 Linear, 1 Log
+PaoChoice& SweepType(int ch = 0);  // 0 Linear, 1 Log
 
 // View Settings
-PaoViewType& ViewType(int ch = 0);          // "Log Mag" .. "Nichols"
+PaoViewType& ViewType(int ch = 0);  // "Log Mag" .. "Nichols"
 PaoUnitsChoice& ViewUnits(int ch = 0);
 
 // Source Settings
 PaoAmplitude& SrcOffset();
 
 // File List: the modal parameters
-PaoChoice& ModalValid();                    // No/Yes
+PaoChoice& ModalValid();  // No/Yes
 PaoString& RefName(int ch = 0);
 PaoInt& RefNumber(int ch = 0);
-PaoChoice& RefDirection(int ch = 0);        // 0..12 for -6..+6
+PaoChoice& RefDirection(int ch = 0);  // 0..12 for -6..+6
 PaoString& RespName(int ch = 0);
 PaoInt& RespNumber(int ch = 0);
 PaoChoice& RespDirection(int ch = 0);

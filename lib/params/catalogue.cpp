@@ -9,9 +9,8 @@
 // settings list, channel 2 the Null List.
 #include <cstring>
 
-#include "params/action.h"
-
 #include "frame/frame.h"
+#include "params/action.h"
 
 namespace {
 
@@ -28,13 +27,12 @@ constexpr int16_t Last(const char* const (&)[N]) {
 const char* const kOffOn[] = {"Off", "On"};
 const char* const kNoYes[] = {"No", "Yes"};
 const char* const kGroups[] = {"FFT", "Octave", "Swept Sine"};
-const char* const kEuLabels[] = {"m/s2", "m/s", "m",    "in/s2", "in/s", "in",  "mil", "g",
-                                 "kg",   "lbs", "N",    "dyne",  "Pas",  "bar", "USER"};
+const char* const kEuLabels[] = {"m/s2", "m/s", "m", "in/s2", "in/s", "in",  "mil", "g",
+                                 "kg",   "lbs", "N", "dyne",  "Pas",  "bar", "USER"};
 const char* const kBaseFreqs[] = {" 100 kHz ", " 102.4 kHz "};
 const char* const kFftLines[] = {" 100 ", " 200 ", " 400 ", " 800 "};
-const char* const kWindows[] = {"Uniform", "Flattop", "Hanning",   "BMH",
-                                "Kaiser",  "Force",   "Exp.",      "User Def.",
-                                "-T/2..T/2", "0..T/2", "-T/4..T/4"};
+const char* const kWindows[] = {"Uniform", "Flattop",   "Hanning",   "BMH",    "Kaiser",   "Force",
+                                "Exp.",    "User Def.", "-T/2..T/2", "0..T/2", "-T/4..T/4"};
 const char* const kLinAvgModes[] = {"Triggered", "Continuous"};
 const char* const kAvgModes[] = {"Vector", "RMS", "Peak Hold"};
 const char* const kFftAvgTypes[] = {"Linear", "Exponential", "Fixed Length", "Cont."};
@@ -48,8 +46,8 @@ const char* const kSingleCont[] = {"Single Shot", "Continuous"};
 const char* const kSkipSizes[] = {" 2 ", " 4 ", " 8 ", " 16 ", " 32 ", " 64 ", " 128 ", " 256 "};
 const char* const kLinLog[] = {"Linear", "Log"};
 
-const char* const kUnits[] = {"Vpk", "Vrms", "Vpk2", "Vrms2", "dBVpk", "dBVrms", "dBm",
-                              "dBSPL", "deg", "rad", "units", "dB", "units"};
+const char* const kUnits[] = {"Vpk",   "Vrms", "Vpk2", "Vrms2", "dBVpk", "dBVrms", "dBm",
+                              "dBSPL", "deg",  "rad",  "units", "dB",    "units"};
 const char* const kScrollOrder[] = {"Normal", "Oldest at Top"};
 const char* const kVisibility[] = {"Invisible", "Visible"};
 const char* const kMarker[] = {"Off", "On", "Track", "Link"};
@@ -87,8 +85,8 @@ const char* const kSlopes[] = {"Rising", "Falling"};
 
 const char* const kQuietNoisy[] = {"Quiet", "Noisy"};
 const char* const kHostInst[] = {"Host", "DX462"};
-const char* const kPrinters[] = {"Epson FX",     "HP Laser",  "HP Laser small", "Epson 24 pin",
-                                 "PCX 2 bit",    "GIF",       "PCX 8 bit"};
+const char* const kPrinters[] = {"Epson FX",  "HP Laser", "HP Laser small", "Epson 24 pin",
+                                 "PCX 2 bit", "GIF",      "PCX 8 bit"};
 const char* const kPlotters[] = {"HPGL", "PostScript"};
 const char* const kPorts[] = {"Disk File", "Centronics", "Serial", "GPIB"};
 const char* const kPlotWhat[] = {"Graphs", "Menu", "Indicators", "All"};
@@ -107,8 +105,8 @@ const char* const kBauds[] = {"300 bd", "1200 bd", "2400 bd", "4800 bd", "9600 b
 const char* const kDataBits[] = {"7 bits", "8 bits"};
 const char* const kParity[] = {"None", "Even", "Odd"};
 
-const char* const kDirections[] = {"-Z Rot", "-Y Rot", "-X Rot", "-Z",     "-Y",
-                                   "-X",     "Scalar", "+X",     "+Y",     "+Z",
+const char* const kDirections[] = {"-Z Rot", "-Y Rot", "-X Rot", "-Z", "-Y",
+                                   "-X",     "Scalar", "+X",     "+Y", "+Z",
                                    "+X Rot", "+Y Rot", "+Z Rot"};
 
 const char* const kOnline[] = {"Off-Line", "Live"};
@@ -123,7 +121,7 @@ const RangeRow kWindowRows[3] = {{0, 7, 3}, {7, 10, 8}, {0, 10, 3}};
 const RangeRow kPos28Rows[2] = {{0, 2, 0}, {0, 3, 3}};
 const RangeRow kMeasRows[2][3] = {{{0, 20, 0}, {21, 29, 21}, {30, 38, 30}},
                                   {{0, 20, 1}, {21, 29, 22}, {30, 38, 31}}};
-const RangeRow kUnitsRows[7] = {{0, 6, 0},  {0, 3, 0},   {0, 5, 0},  {0, 7, 0},
+const RangeRow kUnitsRows[7] = {{0, 6, 0}, {0, 3, 0},    {0, 5, 0},   {0, 7, 0},
                                 {8, 9, 8}, {10, 11, 10}, {10, 10, 10}};
 
 RangeRow avgTypeRows[2][2];
@@ -185,13 +183,13 @@ const uint8_t kMeasDescrInitial[kMeasDescriptors][kMeasDescrBytes] = {
 
 // Shared with the measurement and units kinds.
 extern const char* const measOptions[kMeasCount] = {
-    "FFT ch1",    "FFT ch2",    "Time 1",     "Time 2",      "WinTime 1",      "WinTime 2",
-    "Orbit",      "Coherence",  "Cross Spec.", "<F2/ F1>",   "<F2>/<F1>",      "AutoCorr.1",
-    "AutoCorr.2", "X-Corr.",    "Capture 1",  "Capture 2",   "FFTUsrFn1",      "FFTUsrFn2",
-    "FFTUsrFn3",  "FFTUsrFn4",  "FFTUsrFn5",  "Oct. ch1",    "Oct. ch2",       "Capture 1",
-    "Capture 2",  "OctUsrFn1",  "OctUsrFn2",  "OctUsrFn3",   "OctUsrFn4",      "OctUsrFn5",
-    "Spec ch1",   "Spec ch2",   "Cross Spec.", "Transfer Func.", "SSUsrFn1",   "SSUsrFn2",
-    "SSUsrFn3",   "SSUsrFn4",   "SSUsrFn5"};
+    "FFT ch1",    "FFT ch2",   "Time 1",      "Time 2",         "WinTime 1", "WinTime 2",
+    "Orbit",      "Coherence", "Cross Spec.", "<F2/ F1>",       "<F2>/<F1>", "AutoCorr.1",
+    "AutoCorr.2", "X-Corr.",   "Capture 1",   "Capture 2",      "FFTUsrFn1", "FFTUsrFn2",
+    "FFTUsrFn3",  "FFTUsrFn4", "FFTUsrFn5",   "Oct. ch1",       "Oct. ch2",  "Capture 1",
+    "Capture 2",  "OctUsrFn1", "OctUsrFn2",   "OctUsrFn3",      "OctUsrFn4", "OctUsrFn5",
+    "Spec ch1",   "Spec ch2",  "Cross Spec.", "Transfer Func.", "SSUsrFn1",  "SSUsrFn2",
+    "SSUsrFn3",   "SSUsrFn4",  "SSUsrFn5"};
 RangeTable measRanges[2];
 RangeTable unitsRanges;
 
@@ -226,8 +224,7 @@ struct Catalogue {
         {3, Last(kWindows), kWindows, NL(0x4661), 0x0AD3, 1, 0, Table(windowRows[1], 3), 0}};
     PaoRangedChoice windowTwin[2]{
         {3, Last(kWindows), kWindows, 0x4461, 0x0ABE, 0, 0, Table(windowTwinRows[0], 3), 0},
-        {3, Last(kWindows), kWindows, NL(0x4461), 0x0ABE, 1, 0, Table(windowTwinRows[1], 3),
-         0}};
+        {3, Last(kWindows), kWindows, NL(0x4461), 0x0ABE, 1, 0, Table(windowTwinRows[1], 3), 0}};
     PaoChoice linAvgMode[2]{{0, Last(kLinAvgModes), kLinAvgModes, 0x4A21, 0x0AAF, 0},
                             {0, Last(kLinAvgModes), kLinAvgModes, NL(0x4A21), 0x0AAF, 1}};
     PaoInt forceLength[2]{{100, "%d%%", 100, 1, 1, 0x0661, 0x0AAA, 0},
@@ -238,10 +235,10 @@ struct Catalogue {
                            {0, Last(kOffOn), kOffOn, NL(0x4621), 0x0A83, 1}};
     PaoChoice avgMode[2]{{1, Last(kAvgModes), kAvgModes, 0x4661, 0x0A6F, 0},
                          {1, Last(kAvgModes), kAvgModes, NL(0x4661), 0x0A6F, 1}};
-    PaoRangedChoice avgType[2]{{1, Last(kFftAvgTypes), kFftAvgTypes, 0x4661, 0x0A5B, 0, 0,
-                                Table(avgTypeRows[0], 2), 0},
-                               {1, Last(kFftAvgTypes), kFftAvgTypes, NL(0x4661), 0x0A5B, 1, 0,
-                                Table(avgTypeRows[1], 2), 0}};
+    PaoRangedChoice avgType[2]{
+        {1, Last(kFftAvgTypes), kFftAvgTypes, 0x4661, 0x0A5B, 0, 0, Table(avgTypeRows[0], 2), 0},
+        {1, Last(kFftAvgTypes), kFftAvgTypes, NL(0x4661), 0x0A5B, 1, 0, Table(avgTypeRows[1], 2),
+         0}};
     PaoChoice impulse[2]{{0, Last(kOffOn), kOffOn, 0x4A21, 0x0A57, 0},
                          {0, Last(kOffOn), kOffOn, NL(0x4A21), 0x0A57, 1}};
     PaoInt numAvgs[2]{{2, "%4d", 32767, 2, 1, 0x4661, 0x0A47, 0},
@@ -354,7 +351,8 @@ struct Catalogue {
                      {1, "%d", 50, 1, 1, NL(0x0062), 0x08AB, 1}};
     PaoInt view25[2]{{10, "%4d", 2000, 2, 1, 0x0062, 0x08A3, 0},
                      {10, "%4d", 2000, 2, 1, NL(0x0062), 0x08A3, 1}};
-    PaoFloatPair view26[2]{{0, 0, -100, 100, 0x0062, 0x089B}, {1, 0, -100, 100, NL(0x0062), 0x089B}};
+    PaoFloatPair view26[2]{{0, 0, -100, 100, 0x0062, 0x089B},
+                           {1, 0, -100, 100, NL(0x0062), 0x089B}};
     PaoFloatPair view27[2]{{0, 1, 0, 100, 0x0062, 0x0893}, {1, 1, 0, 100, NL(0x0062), 0x0893}};
     PaoFloatPair view28[2]{{0, 0, 0, 100, 0x0062, 0x088B}, {1, 0, 0, 100, NL(0x0062), 0x088B}};
     PaoLong view29[2]{{0, "%4ld", 2147483647, 0, 1, 0x0062, 0x0882, 0},
@@ -480,14 +478,12 @@ struct Catalogue {
     // List 8, "User Math Settings:": the five user constants, then the definitions of
     // the user functions; chan holds the index of the measurement defined.
     PaoComplex userConst[5]{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
-    PaoString userFn[15]{{16, 31, "", 0x4028, 0x089F}, {17, 31, "", 0x4028, 0x089B},
-                         {18, 31, "", 0x4028, 0x0897}, {19, 31, "", 0x4028, 0x0893},
-                         {20, 31, "", 0x4028, 0x088F}, {25, 31, "", 0x4028, 0x0877},
-                         {26, 31, "", 0x4028, 0x0873}, {27, 31, "", 0x4028, 0x086F},
-                         {28, 31, "", 0x4028, 0x086B}, {29, 31, "", 0x4028, 0x0867},
-                         {34, 31, "", 0x4028, 0x084F}, {35, 31, "", 0x4028, 0x084B},
-                         {36, 31, "", 0x4028, 0x0847}, {37, 31, "", 0x4028, 0x0843},
-                         {38, 31, "", 0x4028, 0x083F}};
+    PaoString userFn[15]{
+        {16, 31, "", 0x4028, 0x089F}, {17, 31, "", 0x4028, 0x089B}, {18, 31, "", 0x4028, 0x0897},
+        {19, 31, "", 0x4028, 0x0893}, {20, 31, "", 0x4028, 0x088F}, {25, 31, "", 0x4028, 0x0877},
+        {26, 31, "", 0x4028, 0x0873}, {27, 31, "", 0x4028, 0x086F}, {28, 31, "", 0x4028, 0x086B},
+        {29, 31, "", 0x4028, 0x0867}, {34, 31, "", 0x4028, 0x084F}, {35, 31, "", 0x4028, 0x084B},
+        {36, 31, "", 0x4028, 0x0847}, {37, 31, "", 0x4028, 0x0843}, {38, 31, "", 0x4028, 0x083F}};
 
     // List 9, "Capture Settings:".
     PaoChoice captEnable{1, Last(kOffOn), kOffOn, 0x0069, 0x0817, 0};
@@ -580,37 +576,83 @@ int Ch(int ch) { return ch == 1 ? 1 : 0; }
 
 // ---- Label tables --------------------------------------------------------------------
 
-const char* const kMeasLabels[] = {
-    "Measure Group: ", "Measurement: ", "Ch1 Eng. Units: ", "Ch2 Eng. Units: ",
-    "Ch1 EU Label: ", "Ch2 EU Label: ", "Ch1 User Label: ", "Ch2 User Label: ",
-    "Ch1 EU/Volt: ", "Ch2 EU/Volt: ", "Base Freq.: ", "Start Freq.: ", "Span: ",
-    "FFT Lines: ", "Window: ", "", "Linear Avg. Mode: ", "Force Length: ", "Expo TC: ",
-    "Averaging: ", "Averaging Mode: ", "Averaging Type: ", "Impulse: ", "# Avgs: ",
-    "Time Record Incr.: ", "Overload Reject: ", "", "", "", "", "", "",
-    "Octave Resolution: ", "Octave Channels: ", "Confidence: ", "Octave Span: ",
-    "Integration Time: ", "Averaging Type: ", "# of Points: ", "", "Settle Cycles: ",
-    "Integration Cycles: ", "Start: ", "Stop: ", "Settle Time: ", "Integration Time: ",
-    "Auto Resolution: ", "Max Skip Size: ", "Faster Threshold: ", "Slower Threshold: ",
-    "Type: ", "d/dx window (%): ", "", ""};
+const char* const kMeasLabels[] = {"Measure Group: ",
+                                   "Measurement: ",
+                                   "Ch1 Eng. Units: ",
+                                   "Ch2 Eng. Units: ",
+                                   "Ch1 EU Label: ",
+                                   "Ch2 EU Label: ",
+                                   "Ch1 User Label: ",
+                                   "Ch2 User Label: ",
+                                   "Ch1 EU/Volt: ",
+                                   "Ch2 EU/Volt: ",
+                                   "Base Freq.: ",
+                                   "Start Freq.: ",
+                                   "Span: ",
+                                   "FFT Lines: ",
+                                   "Window: ",
+                                   "",
+                                   "Linear Avg. Mode: ",
+                                   "Force Length: ",
+                                   "Expo TC: ",
+                                   "Averaging: ",
+                                   "Averaging Mode: ",
+                                   "Averaging Type: ",
+                                   "Impulse: ",
+                                   "# Avgs: ",
+                                   "Time Record Incr.: ",
+                                   "Overload Reject: ",
+                                   "",
+                                   "",
+                                   "",
+                                   "",
+                                   "",
+                                   "",
+                                   "Octave Resolution: ",
+                                   "Octave Channels: ",
+                                   "Confidence: ",
+                                   "Octave Span: ",
+                                   "Integration Time: ",
+                                   "Averaging Type: ",
+                                   "# of Points: ",
+                                   "",
+                                   "Settle Cycles: ",
+                                   "Integration Cycles: ",
+                                   "Start: ",
+                                   "Stop: ",
+                                   "Settle Time: ",
+                                   "Integration Time: ",
+                                   "Auto Resolution: ",
+                                   "Max Skip Size: ",
+                                   "Faster Threshold: ",
+                                   "Slower Threshold: ",
+                                   "Type: ",
+                                   "d/dx window (%): ",
+                                   "",
+                                   ""};
 const char* const kSourceLabels[] = {
-    "Source: ", "Source Period: ", "Source Type: ", "Sine Freq 1: ", "Sine Freq 2: ",
-    "Sine Amp 1: ", "Src Offset: ", "Sine Amp 2: ", "Noise Amp: ", "Noise Burst: ",
-    "Noise Type: ", "Chirp Amp: ", "Chirp Burst: ", "Chirp Source: ", "Arb Src Amp: ",
-    "Arb Src Buf: ", "Arb Src Rate: ", "Arb Src Start: ", "Arb Src Len: ", "SS Amp: ",
+    "Source: ",       "Source Period: ",      "Source Type: ",        "Sine Freq 1: ",
+    "Sine Freq 2: ",  "Sine Amp 1: ",         "Src Offset: ",         "Sine Amp 2: ",
+    "Noise Amp: ",    "Noise Burst: ",        "Noise Type: ",         "Chirp Amp: ",
+    "Chirp Burst: ",  "Chirp Source: ",       "Arb Src Amp: ",        "Arb Src Buf: ",
+    "Arb Src Rate: ", "Arb Src Start: ",      "Arb Src Len: ",        "SS Amp: ",
     "SS Ideal Ref: ", "SS Ref Upper Limit: ", "SS Ref Lower Limit: ", "SS Max Source: ",
-    "SS Ramping: ", "SS Ramp Rate: ", "Input Source: ", "SS Auto Level: "};
+    "SS Ramping: ",   "SS Ramp Rate: ",       "Input Source: ",       "SS Auto Level: "};
 const char* const kInputLabels[] = {
-    "dBm Ref. Imped.: ", "Auto Offset: ", "Ch1 Input Mode: ", "Ch1 Grounding: ",
-    "Ch1 Coupling: ", "Ch2 Input Mode: ", "Ch2 Grounding: ", "Ch2 Coupling: ",
-    "Ch1 AA Filter: ", "Ch2 AA Filter: ", "Ch1 A-Wt Fitler: ", "Ch2 A-Wt Filter: ",
-    "Ch1 AutoRange: ", "Ch2 AutoRange: ", "Playback Start: ", "Playback Length: ",
-    "Playback Mode: ", "Playback Speed: ", "Ch1 Input Range: ", "Ch2 Input Range: "};
-const char* const kTriggerLabels[] = {"Trig'd Source Mode: ", "Trigger Mode: ",
-                                      "Trigger Source: ",     "Trigger Level: ",
-                                      "Trigger Slope: ",      "Delay A: ",
-                                      "Delay B: "};
-const char* const kFileLabels[] = {"",           "Ref. Name: ",  "Ref. Number: ",
-                                   "Ref. Direction: ", "Resp. Name: ", "Resp. Number: ",
+    "dBm Ref. Imped.: ", "Auto Offset: ",    "Ch1 Input Mode: ",  "Ch1 Grounding: ",
+    "Ch1 Coupling: ",    "Ch2 Input Mode: ", "Ch2 Grounding: ",   "Ch2 Coupling: ",
+    "Ch1 AA Filter: ",   "Ch2 AA Filter: ",  "Ch1 A-Wt Fitler: ", "Ch2 A-Wt Filter: ",
+    "Ch1 AutoRange: ",   "Ch2 AutoRange: ",  "Playback Start: ",  "Playback Length: ",
+    "Playback Mode: ",   "Playback Speed: ", "Ch1 Input Range: ", "Ch2 Input Range: "};
+const char* const kTriggerLabels[] = {
+    "Trig'd Source Mode: ", "Trigger Mode: ", "Trigger Source: ", "Trigger Level: ",
+    "Trigger Slope: ",      "Delay A: ",      "Delay B: "};
+const char* const kFileLabels[] = {"",
+                                   "Ref. Name: ",
+                                   "Ref. Number: ",
+                                   "Ref. Direction: ",
+                                   "Resp. Name: ",
+                                   "Resp. Number: ",
                                    "Resp. Direction: "};
 
 }  // namespace
@@ -649,12 +691,23 @@ const char* const* ListLabels(int16_t list, int16_t* count) {
     const char* const* t = nullptr;
     int16_t n = 0;
     switch (list) {
-    case measLst: t = kMeasLabels, n = int16_t(sizeof kMeasLabels / sizeof *kMeasLabels); break;
-    case srcLst: t = kSourceLabels, n = int16_t(sizeof kSourceLabels / sizeof *kSourceLabels); break;
-    case inputLst: t = kInputLabels, n = int16_t(sizeof kInputLabels / sizeof *kInputLabels); break;
-    case trigLst: t = kTriggerLabels, n = int16_t(sizeof kTriggerLabels / sizeof *kTriggerLabels); break;
-    case fileLst: t = kFileLabels, n = int16_t(sizeof kFileLabels / sizeof *kFileLabels); break;
-    default: break;
+        case measLst:
+            t = kMeasLabels, n = int16_t(sizeof kMeasLabels / sizeof *kMeasLabels);
+            break;
+        case srcLst:
+            t = kSourceLabels, n = int16_t(sizeof kSourceLabels / sizeof *kSourceLabels);
+            break;
+        case inputLst:
+            t = kInputLabels, n = int16_t(sizeof kInputLabels / sizeof *kInputLabels);
+            break;
+        case trigLst:
+            t = kTriggerLabels, n = int16_t(sizeof kTriggerLabels / sizeof *kTriggerLabels);
+            break;
+        case fileLst:
+            t = kFileLabels, n = int16_t(sizeof kFileLabels / sizeof *kFileLabels);
+            break;
+        default:
+            break;
     }
     if (count) *count = n;
     return t;

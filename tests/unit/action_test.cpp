@@ -1,6 +1,8 @@
 // The parameter objects, the catalogue and the list blocks: texts and binary forms of the
 // kinds, the order and layout of the lists, the round trips of every list block, the
 // version rule with its version-2 look-ahead, the checksum self-test and paolst.txt.
+#include "params/action.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,7 +18,6 @@
 
 #include "io/bytes.h"
 #include "io/outp.h"
-#include "params/action.h"
 
 namespace {
 
@@ -42,7 +43,9 @@ protected:
     bool wasBuilt = false;
 };
 
-std::vector<uint8_t> Bytes(const MemSocket& m) { return std::vector<uint8_t>(m.base, m.base + m.len); }
+std::vector<uint8_t> Bytes(const MemSocket& m) {
+    return std::vector<uint8_t>(m.base, m.base + m.len);
+}
 
 std::vector<uint8_t> WriteBlock(int16_t list, int16_t chMode, int16_t side, int16_t filter) {
     MemSocket m(4000);
@@ -84,20 +87,20 @@ TEST_F(ActionTest, SortedListsPutTheNamedSettingsWhereTheFilesHaveThem) {
         int16_t list, pos;
         Pao* pao;
     } cases[] = {
-        {measLst, 0, &cat::MeasureGroup()},   {measLst, 1, &cat::Measurement()},
-        {measLst, 2, &cat::EngUnits(0)},      {measLst, 10, &cat::BaseFreq()},
-        {measLst, 11, &cat::StartFreq()},     {measLst, 12, &cat::Span()},
-        {measLst, 13, &cat::FftLines()},      {measLst, 14, &cat::Window()},
-        {measLst, 15, &cat::WindowTwin()},    {measLst, 21, &cat::FftAveragingType()},
-        {measLst, 23, &cat::NumAvgs()},       {measLst, 32, &cat::OctaveResolution()},
-        {measLst, 35, &cat::OctaveSpan()},    {measLst, 36, &cat::OctIntegrationTime()},
+        {measLst, 0, &cat::MeasureGroup()},      {measLst, 1, &cat::Measurement()},
+        {measLst, 2, &cat::EngUnits(0)},         {measLst, 10, &cat::BaseFreq()},
+        {measLst, 11, &cat::StartFreq()},        {measLst, 12, &cat::Span()},
+        {measLst, 13, &cat::FftLines()},         {measLst, 14, &cat::Window()},
+        {measLst, 15, &cat::WindowTwin()},       {measLst, 21, &cat::FftAveragingType()},
+        {measLst, 23, &cat::NumAvgs()},          {measLst, 32, &cat::OctaveResolution()},
+        {measLst, 35, &cat::OctaveSpan()},       {measLst, 36, &cat::OctIntegrationTime()},
         {measLst, 37, &cat::OctAveragingType()}, {measLst, 38, &cat::NumPoints()},
-        {measLst, 42, &cat::SweepStart()},    {measLst, 43, &cat::SweepStop()},
-        {measLst, 50, &cat::SweepType()},     {viewLst, 0, &cat::ViewType()},
-        {viewLst, 1, &cat::ViewUnits()},      {srcLst, 6, &cat::SrcOffset()},
-        {fileLst, 0, &cat::ModalValid()},     {fileLst, 1, &cat::RefName()},
-        {fileLst, 2, &cat::RefNumber()},      {fileLst, 3, &cat::RefDirection()},
-        {fileLst, 4, &cat::RespName()},       {fileLst, 5, &cat::RespNumber()},
+        {measLst, 42, &cat::SweepStart()},       {measLst, 43, &cat::SweepStop()},
+        {measLst, 50, &cat::SweepType()},        {viewLst, 0, &cat::ViewType()},
+        {viewLst, 1, &cat::ViewUnits()},         {srcLst, 6, &cat::SrcOffset()},
+        {fileLst, 0, &cat::ModalValid()},        {fileLst, 1, &cat::RefName()},
+        {fileLst, 2, &cat::RefNumber()},         {fileLst, 3, &cat::RefDirection()},
+        {fileLst, 4, &cat::RespName()},          {fileLst, 5, &cat::RespNumber()},
         {fileLst, 6, &cat::RespDirection()},
     };
     for (const Case& c : cases)
@@ -139,7 +142,7 @@ TEST_F(ActionTest, PairsHaveTheirSecondElementInTheNullList) {
             }
         }
     }
-    EXPECT_EQ(90, pairs);  // with the eight objects of the Null List alone: 98
+    EXPECT_EQ(90, pairs);                       // with the eight objects of the Null List alone: 98
     EXPECT_EQ(1, cat::Measurement(1).value());  // the one pair whose channels differ
 }
 
@@ -166,8 +169,8 @@ TEST_F(ActionTest, ListsGrowInStepsAndKeepTheirOrder) {
     DestroyLists();
     std::vector<std::unique_ptr<PaoInt>> objs;
     for (int i = 0; i < 45; ++i)
-        objs.emplace_back(new PaoInt(int16_t(i), "%d", 100, 0, 1, captLst,
-                                     uint16_t((100 - i) << 2), 0));
+        objs.emplace_back(
+            new PaoInt(int16_t(i), "%d", 100, 0, 1, captLst, uint16_t((100 - i) << 2), 0));
     ASSERT_EQ(45, listCnt[captLst]);
     for (int i = 0; i < 45; ++i) {
         EXPECT_EQ(objs[i].get(), MainPAOlist[captLst][i].pao);
@@ -193,31 +196,68 @@ TEST_F(ActionTest, TextsOfTheKinds) {
         {"choice recalled, never read", [] { return &cat::AveragingMode(); }, 150, dRecalled,
          "Vector"},
         {"choice index outside its options",
-         [] { cat::AveragingMode().set(3); return &cat::AveragingMode(); }, 150, dLive, ""},
+         [] {
+             cat::AveragingMode().set(3);
+             return &cat::AveragingMode();
+         },
+         150, dLive, ""},
         {"measurement index outside its options",
-         [] { cat::Measurement().set(-1); return &cat::Measurement(); }, 150, dLive, ""},
+         [] {
+             cat::Measurement().set(-1);
+             return &cat::Measurement();
+         },
+         150, dLive, ""},
         {"span 19, 102.4 kHz", [] { return &cat::Span(); }, 150, dLive, "102.4 kHz"},
-        {"span 18", [] { cat::Span().set(18); return &cat::Span(); }, 150, dLive, "51.2 kHz"},
-        {"span 0", [] { cat::Span().set(0); return &cat::Span(); }, 150, dLive, "195.3 mHz"},
+        {"span 18",
+         [] {
+             cat::Span().set(18);
+             return &cat::Span();
+         },
+         150, dLive, "51.2 kHz"},
+        {"span 0",
+         [] {
+             cat::Span().set(0);
+             return &cat::Span();
+         },
+         150, dLive, "195.3 mHz"},
         {"span 19, 100 kHz",
-         [] { cat::BaseFreq().set(0); return &cat::Span(); }, 150, dLive, "100 kHz"},
+         [] {
+             cat::BaseFreq().set(0);
+             return &cat::Span();
+         },
+         150, dLive, "100 kHz"},
         {"span index from a damaged file",
-         [] { cat::Span().set(25); return &cat::Span(); }, 150, dLive, ""},
+         [] {
+             cat::Span().set(25);
+             return &cat::Span();
+         },
+         150, dLive, ""},
         {"rate 19", [] { return MainPAOlist[srcLst][16].pao; }, 150, dLive, "262.1 kHz"},
-        {"octave span, third", [] { return &cat::OctaveSpan(); }, 150, dLive,
-         "12.5 Hz --> 20 kHz"},
+        {"octave span, third", [] { return &cat::OctaveSpan(); }, 150, dLive, "12.5 Hz --> 20 kHz"},
         {"octave span, full",
-         [] { cat::OctaveResolution().set(0); return &cat::OctaveSpan(); }, 150, dLive,
-         "16 Hz --> 16 kHz"},
+         [] {
+             cat::OctaveResolution().set(0);
+             return &cat::OctaveSpan();
+         },
+         150, dLive, "16 Hz --> 16 kHz"},
         {"octave span, twelfth",
-         [] { cat::OctaveResolution().set(2); return &cat::OctaveSpan(); }, 150, dLive,
-         "12.765 Hz --> 24.6755 kHz"},
+         [] {
+             cat::OctaveResolution().set(2);
+             return &cat::OctaveSpan();
+         },
+         150, dLive, "12.765 Hz --> 24.6755 kHz"},
         {"octave span outside the band table",
-         [] { cat::OctaveSpan().setOctaves(1, 40); return &cat::OctaveSpan(); }, 150, dLive,
-         ""},
+         [] {
+             cat::OctaveSpan().setOctaves(1, 40);
+             return &cat::OctaveSpan();
+         },
+         150, dLive, ""},
         {"sine freq of no channel takes channel 1's base",
-         [] { cat::BaseFreq(0).set(0); return MainPAOlist[srcLst][3].pao; }, 150, dLive,
-         "10 kHz"},
+         [] {
+             cat::BaseFreq(0).set(0);
+             return MainPAOlist[srcLst][3].pao;
+         },
+         150, dLive, "10 kHz"},
         {"sine freq 2", [] { return MainPAOlist[srcLst][4].pao; }, 150, dLive, "51.2 kHz"},
         {"frequency set, centre, wide",
          [] {
@@ -235,7 +275,11 @@ TEST_F(ActionTest, TextsOfTheKinds) {
              return &f;
          },
          140, dLive, "51.2 kHz"},
-        {"frequency set, end", [] { cat::StartFreq().shown = 2; return &cat::StartFreq(); },
+        {"frequency set, end",
+         [] {
+             cat::StartFreq().shown = 2;
+             return &cat::StartFreq();
+         },
          150, dLive, "102.4 kHz"},
         {"amplitude in mV", [] { return MainPAOlist[srcLst][5].pao; }, 150, dLive, "500.0 mV"},
         {"amplitude in V",
@@ -312,8 +356,8 @@ TEST_F(ActionTest, TextsOfTheKinds) {
              return c;
          },
          150, dLive, " 3.403e+38"},
-        {"float pair: the infinity glyph", [] { return MainPAOlist[viewLst][26].pao; }, 150,
-         dLive, "-\x0E"},
+        {"float pair: the infinity glyph", [] { return MainPAOlist[viewLst][26].pao; }, 150, dLive,
+         "-\x0E"},
         {"float with an integer format truncates",
          [] {
              auto* f = static_cast<PaoFloat*>(MainPAOlist[srcLst][9].pao);
@@ -330,8 +374,13 @@ TEST_F(ActionTest, TextsOfTheKinds) {
          150, dLive, "2147483647 %"},
         {"float units, time", [] { return &cat::OctIntegrationTime(); }, 150, dLive, "100 ms"},
         {"float units, frequency", [] { return &cat::SweepStop(); }, 150, dLive, "20 kHz"},
-        {"time in 1/256 s", [] { return MainPAOlist[measLst][44].pao; }, 150, dLive,
-         "7.8125 ms"},
+        {"float units at the largest float: the infinity glyph",
+         [] {
+             cat::SweepStop().set(3.4028234663852886e38f);
+             return &cat::SweepStop();
+         },
+         150, dLive, "+\x0E"},
+        {"time in 1/256 s", [] { return MainPAOlist[measLst][44].pao; }, 150, dLive, "7.8125 ms"},
         {"int with its format", [] { return &cat::NumAvgs(); }, 150, dLive, "   2"},
         {"int with the degree sign", [] { return MainPAOlist[viewLst][4].pao; }, 150, dLive,
          "-30\xF8"},
@@ -344,8 +393,8 @@ TEST_F(ActionTest, TextsOfTheKinds) {
          },
          150, dLive, "#3"},
         {"long", [] { return MainPAOlist[trigLst][5].pao; }, 150, dLive, "0 bins"},
-        {"long recalled, never read", [] { return MainPAOlist[trigLst][5].pao; }, 150,
-         dRecalled, ""},
+        {"long recalled, never read", [] { return MainPAOlist[trigLst][5].pao; }, 150, dRecalled,
+         ""},
         {"string", [] { return &cat::UserLabel(0); }, 150, dLive, "EU"},
     };
     for (const TextCase& c : cases) {
@@ -375,7 +424,8 @@ TEST_F(ActionTest, BinaryFormsOfTheKinds) {
         {"string of capacity 6", &cat::UserLabel(0), {'E', 'U', 0, 0, 0, 0, 0}},
         {"choice", &cat::FftLines(), {2, 0}},
         {"ranged choice", &cat::Window(), {3, 0, 0, 0}},
-        {"measurement with its descriptor", &cat::Measurement(1),
+        {"measurement with its descriptor",
+         &cat::Measurement(1),
          {1, 0, 0, 0, 0x01, 0x01, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04, 0x08}},
         {"octave span", &cat::OctaveSpan(), {1, 0, 11, 0}},
         {"amplitude", MainPAOlist[srcLst][5].pao, {0x88, 0x13}},
@@ -509,10 +559,10 @@ TEST_F(ActionTest, SpanFromHertz) {
         bool rate;
         int16_t index;
     } cases[] = {
-        {102400, 1, false, 19}, {51200, 1, false, 18}, {60000, 1, false, 18},
-        {80000, 1, false, 19},  {1000, 1, false, 12},  {0, 1, false, 0},
+        {102400, 1, false, 19}, {51200, 1, false, 18},  {60000, 1, false, 18},
+        {80000, 1, false, 19},  {1000, 1, false, 12},   {0, 1, false, 0},
         {1e9, 1, false, 19},    {100000, 0, false, 19}, {50000, 0, false, 18},
-        {262144, 1, true, 19},  {131072, 1, true, 18}, {256000, 0, true, 19},
+        {262144, 1, true, 19},  {131072, 1, true, 18},  {256000, 0, true, 19},
     };
     for (const Case& c : cases) {
         Rebuild();
@@ -583,51 +633,65 @@ TEST_F(ActionTest, GroupFilterLeavesOutTheOtherGroups) {
 void Perturb(Pao* p, int ch) {
     if (p == &cat::MeasureGroup(0) || p == &cat::MeasureGroup(1)) return;
     switch (p->kind()) {
-    case PaoKind::Choice:
-    case PaoKind::OctaveSpan:
-        static_cast<PaoChoice*>(p)->set(int16_t(static_cast<PaoChoice*>(p)->value() ^ 1));
-        break;
-    case PaoKind::Span:
-    case PaoKind::Rate: static_cast<PaoSpan*>(p)->set(int16_t(17 - ch)); break;
-    case PaoKind::RangedChoice:
-    case PaoKind::UnitsChoice:
-    case PaoKind::Measurement: {
-        auto* r = static_cast<PaoRangedChoice*>(p);
-        r->set(int16_t(r->value() + 1 + ch));
-        r->setRow(1);
-        break;
-    }
-    case PaoKind::ViewType: {
-        auto* v = static_cast<PaoViewType*>(p);
-        v->set(int16_t(5 + ch));
-        v->area18[3] = uint8_t(0x40 + ch);
-        break;
-    }
-    case PaoKind::Int:
-    case PaoKind::Harmonic: static_cast<PaoInt*>(p)->set(int16_t(-7 - ch)); break;
-    case PaoKind::Long:
-    case PaoKind::Time: static_cast<PaoLong*>(p)->set(123456 + ch); break;
-    case PaoKind::Float:
-    case PaoKind::FloatUnits:
-    case PaoKind::EuPerVolt: static_cast<PaoFloat*>(p)->set(2.5f + float(ch)); break;
-    case PaoKind::String: static_cast<PaoString*>(p)->set(ch ? "two" : "one"); break;
-    case PaoKind::FloatPair: {
-        auto* f = static_cast<PaoFloatPair*>(p);
-        f->first.set(0x3F800000u + uint32_t(ch));
-        f->second.set(0xC0000000u);
-        break;
-    }
-    case PaoKind::Freq: static_cast<PaoFreq*>(p)->v.set(FreqValue{0x1234 + ch, 0.0}); break;
-    case PaoKind::FreqSet:
-        SetFreqFromHz(250.0 + ch, int16_t(ch), static_cast<PaoFreqSet*>(p));
-        break;
-    case PaoKind::Amplitude: static_cast<PaoAmplitude*>(p)->set(4321); break;
-    case PaoKind::Complex: {
-        auto* c = static_cast<PaoComplex*>(p);
-        c->stored[0] = c->live[0] = -0.5;
-        c->stored[1] = c->live[1] = 2.25;
-        break;
-    }
+        case PaoKind::Choice:
+        case PaoKind::OctaveSpan:
+            static_cast<PaoChoice*>(p)->set(int16_t(static_cast<PaoChoice*>(p)->value() ^ 1));
+            break;
+        case PaoKind::Span:
+        case PaoKind::Rate:
+            static_cast<PaoSpan*>(p)->set(int16_t(17 - ch));
+            break;
+        case PaoKind::RangedChoice:
+        case PaoKind::UnitsChoice:
+        case PaoKind::Measurement: {
+            auto* r = static_cast<PaoRangedChoice*>(p);
+            r->set(int16_t(r->value() + 1 + ch));
+            r->setRow(1);
+            break;
+        }
+        case PaoKind::ViewType: {
+            auto* v = static_cast<PaoViewType*>(p);
+            v->set(int16_t(5 + ch));
+            v->area18[3] = uint8_t(0x40 + ch);
+            break;
+        }
+        case PaoKind::Int:
+        case PaoKind::Harmonic:
+            static_cast<PaoInt*>(p)->set(int16_t(-7 - ch));
+            break;
+        case PaoKind::Long:
+        case PaoKind::Time:
+            static_cast<PaoLong*>(p)->set(123456 + ch);
+            break;
+        case PaoKind::Float:
+        case PaoKind::FloatUnits:
+        case PaoKind::EuPerVolt:
+            static_cast<PaoFloat*>(p)->set(2.5f + float(ch));
+            break;
+        case PaoKind::String:
+            static_cast<PaoString*>(p)->set(ch ? "two" : "one");
+            break;
+        case PaoKind::FloatPair: {
+            auto* f = static_cast<PaoFloatPair*>(p);
+            f->first.set(0x3F800000u + uint32_t(ch));
+            f->second.set(0xC0000000u);
+            break;
+        }
+        case PaoKind::Freq:
+            static_cast<PaoFreq*>(p)->v.set(FreqValue{0x1234 + ch, 0.0});
+            break;
+        case PaoKind::FreqSet:
+            SetFreqFromHz(250.0 + ch, int16_t(ch), static_cast<PaoFreqSet*>(p));
+            break;
+        case PaoKind::Amplitude:
+            static_cast<PaoAmplitude*>(p)->set(4321);
+            break;
+        case PaoKind::Complex: {
+            auto* c = static_cast<PaoComplex*>(p);
+            c->stored[0] = c->live[0] = -0.5;
+            c->stored[1] = c->live[1] = 2.25;
+            break;
+        }
     }
 }
 
@@ -646,9 +710,9 @@ TEST_F(ActionTest, EveryListBlockRoundTrips) {
             for (int16_t filter : {0, 1}) {
                 for (int16_t group : {0, 1, 2}) {
                     if (!filter && group) continue;
-                    SCOPED_TRACE(::testing::Message() << "list " << list << " mode " << mode
-                                                      << " filter " << filter << " group "
-                                                      << group);
+                    SCOPED_TRACE(::testing::Message()
+                                 << "list " << list << " mode " << mode << " filter " << filter
+                                 << " group " << group);
                     Rebuild();
                     std::vector<uint8_t> defaults = WriteBlock(list, mode, dLive, filter);
                     cat::MeasureGroup(0).set(group);
@@ -820,8 +884,8 @@ TEST_F(ActionTest, ChecksumTestPrintsOnlyTheWindowHeaderMismatch) {
     std::snprintf(expected, sizeof expected,
                   "\nRunning checksum test\nwinHdrSum(0xD7032FD6) != newWinHdrSum(0x%X)",
                   unsigned(ComputeWinHdrSum()));
-    if (ComputeWinHdrSum() == kWinHdrSum) std::snprintf(expected, sizeof expected,
-                                                        "\nRunning checksum test");
+    if (ComputeWinHdrSum() == kWinHdrSum)
+        std::snprintf(expected, sizeof expected, "\nRunning checksum test");
     EXPECT_EQ(expected, out);
     EXPECT_EQ(std::string::npos, out.find("FullLstSum"));
 }
