@@ -609,6 +609,45 @@ TEST_F(ActionTest, TriggerBlockIs37Bytes) {
     EXPECT_EQ(b, WriteBlock(trigLst, 2, dLive, 0));
 }
 
+TEST_F(ActionTest, ChannelPassesTakeTheSecondElements) {
+    // Offset of the span's index in a pass of list 1 without the group filter.
+    size_t spanAt = 0;
+    for (int i = 0; i < 12; ++i) spanAt += size_t(MainPAOlist[measLst][i].pao->size());
+    ASSERT_EQ(&cat::Span(), MainPAOlist[measLst][12].pao);
+    cat::Span(0).set(19);
+    cat::Span(1).set(10);
+    cat::MeasureGroup(0).set(0);
+    cat::MeasureGroup(1).set(2);
+
+    std::vector<uint8_t> one = WriteBlock(measLst, 0, dLive, 0);
+    std::vector<uint8_t> two = WriteBlock(measLst, 1, dLive, 0);
+    std::vector<uint8_t> both = WriteBlock(measLst, 2, dLive, 0);
+    size_t pass = one.size() - 16;
+    ASSERT_EQ(one.size() + pass, both.size());
+    EXPECT_EQ(19, GetLE16(&one[16 + spanAt]));
+    EXPECT_EQ(10, GetLE16(&two[16 + spanAt]));
+    EXPECT_EQ(19, GetLE16(&both[16 + spanAt]));
+    EXPECT_EQ(10, GetLE16(&both[16 + pass + spanAt]));
+    // Settings of one object (the Eng. Units of each channel) are in both passes.
+    // They follow the Measure Group (2 bytes) and the Measurement (14).
+    EXPECT_EQ(0, std::memcmp(&both[16 + 16], &both[16 + pass + 16], 8));
+
+    // With the group filter each pass starts with its channel's group.
+    std::vector<uint8_t> filtered = WriteBlock(measLst, 2, dLive, 1);
+    size_t pass1 = WriteBlock(measLst, 0, dLive, 1).size() - 16;
+    EXPECT_EQ(0, GetLE16(&filtered[16]));
+    EXPECT_EQ(2, GetLE16(&filtered[16 + pass1]));
+
+    // Reading channel 2's pass fills the second elements only.
+    Rebuild();
+    ReadBlock r(two);
+    EXPECT_EQ(0, TransferList(measLst, &r.m, 0, 1, dLive, 0));
+    EXPECT_EQ(10, cat::Span(1).value());
+    EXPECT_EQ(19, cat::Span(0).value());
+    EXPECT_EQ(2, cat::MeasureGroup(1).value());
+    EXPECT_EQ(0, cat::MeasureGroup(0).value());
+}
+
 TEST_F(ActionTest, GroupFilterLeavesOutTheOtherGroups) {
     int32_t expected = 14 + 2 + 2;
     for (int i = 0; i < listCnt[measLst]; ++i) {
