@@ -3,6 +3,7 @@
 #include "frame/frame.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,7 +120,13 @@ int16_t ParseArgs(int argc, char** argv, FileNames* names, int16_t maxNames) {
     return (result & 1) ? int16_t(-1) : count;
 }
 
-int32_t SwitchValue(const char* text) { return int32_t(std::atoi(text)); }
+int32_t SwitchValue(const char* text) {
+    // As atoi reads it, but a number too large for 32 bits saturates instead of overflowing.
+    long long v = std::strtoll(text, nullptr, 10);
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return int32_t(v);
+}
 
 int16_t CommonSwitch(const char* token, bool debugSwitches) {
     char c = token[0] ? token[1] : '\0';

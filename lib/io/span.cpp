@@ -139,12 +139,12 @@ int16_t SpanSocket::insertDisk(int16_t prompt) {
             char text[32];
             std::snprintf(text, sizeof text, "number %d", int(diskNo));
             if (!AskContinue("Please insert disk", text)) return 1;
-            if (FileSize(path.c_str()) == 0) {
+            mode = 0;
+            if (FileSize(path.c_str()) == 0 || DiskSocket::open() != 0) {
+                state = 0;  // a missing or unreadable file: another disk is asked for
                 MsgRaw("Incorrect disk");
                 continue;
             }
-            mode = 0;
-            if (int16_t r = DiskSocket::open()) return r;
         }
         int16_t spanKind = kind;
         int16_t found = -1;

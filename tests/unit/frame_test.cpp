@@ -123,7 +123,8 @@ TEST_F(FrameTest, CommonSwitches) {
         EXPECT_EQ(CommonSwitch("-$", false), 1);
     });
     EXPECT_EQ(out, "\n---Bad switch #B2\n---Bad switch #$");
-    for (auto c : {std::make_pair("-3", -3), {"  +7", 7}, {"x", 0}, {"", 0}, {"42abc", 42}})
+    for (auto c : {std::make_pair("-3", -3), {"  +7", 7}, {"x", 0}, {"", 0}, {"42abc", 42},
+                   {"99999999999", 2147483647}})
         EXPECT_EQ(SwitchValue(c.first), c.second) << c.first;
 }
 
