@@ -332,25 +332,28 @@ int16_t ConvertAscii(const char* in, const char* out) {
     SampleSink sink(outFile);
     int64_t c = 0;
     double peak = 0;
-    for (;;) {
-        double x = 0;
-        NumberScanner::Result r = scan.Next(&x);
-        if (printEvery != 0 && c % printEvery == 0 &&
-            (r == NumberScanner::kNumber || r == NumberScanner::kLast))
-            MsgRaw("%g\n", x);
-        if (r == NumberScanner::kError) {
-            stage = " reading input file.";
-            Fail("in");
+    constexpr int kBatch = 1024;
+    double xs[kBatch + 1];
+    NumberScanner::Result last = NumberScanner::kNumber;
+    while (last == NumberScanner::kNumber) {
+        int n = scan.Batch(xs, kBatch, &last);
+        if (last == NumberScanner::kLast) ++n;  // read and traced, but not taken
+        for (int i = 0; i < n; ++i, ++c) {
+            double x = xs[i];
+            if (printEvery != 0 && c % printEvery == 0) MsgRaw("%g\n", x);
+            if (last == NumberScanner::kLast && i == n - 1) break;
+            double mag = std::fabs(x);
+            if (mag > peak) peak = mag;
+            if (mag > 1.25) {
+                Msg("WARNING: Data overrange. Value adjusted");
+                x = x > 0 ? 1.25 : -1.25;
+            }
+            sink.Put(SampleOf(x));
         }
-        if (r != NumberScanner::kNumber) break;
-        double mag = std::fabs(x);
-        if (mag > peak) peak = mag;
-        if (mag > 1.25) {
-            Msg("WARNING: Data overrange. Value adjusted");
-            x = x > 0 ? 1.25 : -1.25;
-        }
-        sink.Put(SampleOf(x));
-        ++c;
+    }
+    if (last == NumberScanner::kError) {
+        stage = " reading input file.";
+        Fail("in");
     }
     std::fclose(inFile);
     inFile = nullptr;
@@ -471,15 +474,164 @@ int NumberScanner::Refill() {
 namespace {
 inline bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+const uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The leading decimal digits of the 8 bytes at p: their count (0 to 8) and value, found
+// without a branch per byte.
+inline int Digits8(const unsigned char* p, uint64_t* value) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    x = __builtin_bswap64(x);  // the first character in the low byte
+#endif
+    const uint64_t high = 0x8080808080808080ULL;
+    uint64_t low7 = x & ~high;
+    // A byte is a digit when its 7 low bits are at least 0x30, below 0x3A, and its top bit
+    // is clear; the additions cannot carry from one byte into the next.
+    uint64_t digit = (low7 + 0x5050505050505050ULL) & ~(low7 + 0x4646464646464646ULL) & ~x & high;
+    uint64_t other = ~digit & high;
+    int n = other ? __builtin_ctzll(other) >> 3 : 8;
+    if (n == 0) {
+        *value = 0;
+        return 0;
+    }
+    // The digits' values, moved up so that zero bytes lead; then eight digits at once.
+    uint64_t v = (x - 0x3030303030303030ULL) << (8 * (8 - n));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+         (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
+    *value = v;
+    return n;
+}
+
+// Powers of ten that are exact in a double.
+const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// A number of at most 19 digits (at most 8 before the point) with an exponent of at
+// most 5 digits, read straight from the buffer: the common case. The caller guarantees
+// kFastSpan bytes from p on, so the number cannot end the file and every 8-byte load
+// stays inside. Returns the end of the number, or null when the general reader must
+// decide.
+__attribute__((always_inline)) inline const unsigned char* ShortNumber(const unsigned char* p,
+                                                                       double* x) {
+    const unsigned char* const start = p;
+    // The sign without a branch: signs of random data are not predictable.
+    bool negative = *p == '-';
+    p += negative | (*p == '+');
+    uint64_t m, v;
+    int n = Digits8(p, &m);
+    if (n == 8) return nullptr;
+    p += n;
+    int digits = n, frac = 0;
+    if (*p == '.') {
+        ++p;
+        n = Digits8(p, &v);
+        p += n;
+        m = m * kPow10Int[n] + v;
+        frac = n;
+        if (n == 8) {
+            n = Digits8(p, &v);
+            if (n == 8 || digits + frac + n > 19) return nullptr;
+            p += n;
+            m = m * kPow10Int[n] + v;
+            frac += n;
+        }
+        digits += frac;
+    }
+    if (digits == 0) return nullptr;
+    int exp = 0;
+    if ((*p | 0x20) == 'e') {
+        const unsigned char* s = p + 1;
+        bool negExp = *s == '-';
+        s += negExp | (*s == '+');
+        const unsigned char* t = s;
+        while (IsDigit(*s) && s - t < 5) exp = exp * 10 + (*s++ - '0');
+        if (s == t || IsDigit(*s)) return nullptr;
+        if (negExp) exp = -exp;
+        p = s;
+    }
+    int e10 = exp - frac;
+    if (m == 0) {
+        *x = negative ? -0.0 : 0.0;
+    } else if (m <= (uint64_t(1) << 53) && e10 >= -22 && e10 <= 22) {
+        // Both exact, so one multiplication or division rounds once: strtod's double.
+        double d = e10 < 0 ? double(int64_t(m)) / kPow10[-e10] : double(int64_t(m)) * kPow10[e10];
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        bits |= uint64_t(negative) << 63;
+        std::memcpy(x, &bits, 8);
+    } else {
+        char text[64];
+        size_t len = size_t(p - start);
+        std::memcpy(text, start, len);
+        text[len] = '\0';
+        *x = std::strtod(text, nullptr);
+    }
+    return p;
+}
+
 }  // namespace
+
+// Keeps at least kFastSpan bytes ahead of the read position while the file has them, so
+// that nearly every number lies whole in the buffer.
+void NumberScanner::Compact() {
+    if (pos_ > 0) {
+        std::memmove(buf_, buf_ + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    while (end_ < size_ && !eof_ && !error_) {
+        size_t got = std::fread(buf_ + end_, 1, size_ - end_, file_);
+        if (got == 0) {
+            if (std::ferror(file_)) error_ = true; else eof_ = true;
+        }
+        end_ += got;
+    }
+}
+
+int NumberScanner::Batch(double* xs, int max, Result* last) {
+    int n = 0;
+    while (n < max) {
+        // Numbers that lie whole in the buffer, in one tight loop.
+        if (size_ >= 2 * kFastSpan && !done_) {
+            const unsigned char* p = buf_ + pos_;
+            const unsigned char* e = buf_ + end_;
+            while (n < max) {
+                while (p < e && IsSpace(*p)) ++p;
+                if (size_t(e - p) < kFastSpan) {
+                    pos_ = size_t(p - buf_);
+                    if (eof_ || error_) break;
+                    Compact();
+                    p = buf_ + pos_;
+                    e = buf_ + end_;
+                    if (size_t(e - p) < kFastSpan) break;
+                }
+                const unsigned char* q = ShortNumber(p, &xs[n]);
+                if (!q) break;
+                p = q;
+                ++n;
+            }
+            pos_ = size_t(p - buf_);
+        }
+        if (n == max) break;
+        Result r = Next(&xs[n]);
+        if (r != kNumber) {
+            *last = r;
+            return n;
+        }
+        ++n;
+    }
+    *last = kNumber;
+    return n;
+}
 
 NumberScanner::Result NumberScanner::Next(double* x) {
     if (done_) return error_ ? kError : kNone;
-    int c = Peek();
-    while (IsSpace(c)) {
-        Advance();
-        c = Peek();
+    for (;;) {
+        while (pos_ < end_ && IsSpace(buf_[pos_])) ++pos_;
+        if (pos_ < end_ || Refill() < 0) break;
     }
+    int c = Peek();
     rawLen_ = 0;
     rawOverflow_ = false;
     negative_ = false;
@@ -583,9 +735,6 @@ NumberScanner::Result NumberScanner::Next(double* x) {
 }
 
 double NumberScanner::Convert() {
-    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (sigLen_ == 0) return negative_ ? -0.0 : 0.0;
     // Up to 2^53 with a power of ten up to 1e22 both are exact, so one multiplication or
     // division rounds once: the same double as strtod.

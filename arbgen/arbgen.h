@@ -4,6 +4,7 @@
 // inspection. Text is read and the output written through plain buffered streams.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -51,8 +52,9 @@ void DosPack(const std::tm& t, uint16_t* dosDate, uint16_t* dosTime);
 // The stored sample of a value: clamped to +-1.25 by the caller, then scaled so that
 // +-1.25 gives +-(2^30 - 1), rounded half away from zero.
 inline int32_t SampleOf(double x) {
-    double s = x > 0 ? x * 858993458.4 + 0.5 : x * 858993458.4 - 0.5;
-    return int32_t(s);
+    // x * 858993458.4 + 0.5 when x > 0, x * 858993458.4 - 0.5 otherwise; for x = 0 either
+    // half truncates to 0, so the sign of x may choose it, without a branch on the data.
+    return int32_t(x * 858993458.4 + std::copysign(0.5, x));
 }
 
 // Reads the numbers of a text stream one at a time, as a formatted stream extraction of
@@ -76,11 +78,19 @@ public:
     // The next number into *x (also for kLast). After kNone or kError it stays so.
     Result Next(double* x);
 
+    // Up to max numbers into xs, as max calls of Next would give them; returns how many
+    // were taken. *last is kNumber when max were taken, otherwise the result that ended
+    // the data (xs[count] then holds a kLast number, so xs has room for max + 1).
+    int Batch(double* xs, int max, Result* last);
+
 private:
     int Peek() { return pos_ < end_ ? buf_[pos_] : Refill(); }
     void Advance() { ++pos_; }
     int Refill();
+    void Compact();
     double Convert();
+
+    static constexpr size_t kFastSpan = 64;
 
     std::FILE* file_;
     unsigned char* buf_;

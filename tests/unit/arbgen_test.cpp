@@ -48,13 +48,25 @@ struct Scanned {
     NumberScanner::Result last;
 };
 
-Scanned ScanAll(const std::string& text, size_t bufSize = 256 * 1024) {
+// Every number of text, read one at a time (Next) or in batches (Batch, which reads the
+// common forms straight from its buffer), with a buffer of bufSize bytes.
+enum class Way { kNext, kBatch };
+
+Scanned ScanAll(const std::string& text, size_t bufSize = 256 * 1024, Way way = Way::kNext) {
     std::FILE* f = TextFile(text);
     Scanned s;
     {
         NumberScanner scan(f, bufSize);
-        double x;
-        while ((s.last = scan.Next(&x)) == NumberScanner::kNumber) s.taken.push_back(x);
+        if (way == Way::kNext) {
+            double x;
+            while ((s.last = scan.Next(&x)) == NumberScanner::kNumber) s.taken.push_back(x);
+        } else {
+            std::vector<double> xs(1001);
+            do {
+                int n = scan.Batch(xs.data(), 1000, &s.last);
+                s.taken.insert(s.taken.end(), xs.begin(), xs.begin() + n);
+            } while (s.last == NumberScanner::kNumber);
+        }
     }
     std::fclose(f);
     return s;
@@ -143,9 +155,15 @@ TEST(NumberScanner, EveryValueIsStrtodsDoubleAndItsSample) {
     static const char* const kSeparators[] = {" ", "\n", "\r\n", "\t", "  \n\n", "\f\v"};
     std::string text;
     for (size_t i = 0; i < numbers.size(); ++i) text += numbers[i] + kSeparators[i % 6];
-    // The default buffer, and one so small that tokens straddle every refill.
-    for (size_t bufSize : {size_t(256 * 1024), size_t(7)}) {
-        Scanned s = ScanAll(text, bufSize);
+    // The default buffer, one so small that tokens straddle every refill, and one that
+    // makes the batch reader move its window often.
+    struct Reader { size_t bufSize; Way way; } readers[] = {
+        {256 * 1024, Way::kNext}, {7, Way::kNext}, {256 * 1024, Way::kBatch}, {300, Way::kBatch},
+    };
+    for (const Reader& reader : readers) {
+        size_t bufSize = reader.bufSize;
+        SCOPED_TRACE(reader.way == Way::kNext ? "one at a time" : "in batches");
+        Scanned s = ScanAll(text, bufSize, reader.way);
         ASSERT_EQ(s.last, NumberScanner::kNone);
         ASSERT_EQ(s.taken.size(), numbers.size()) << "buffer " << bufSize;
         int bad = 0;
@@ -205,14 +223,29 @@ TEST(NumberScanner, WhereTheDataEnd) {
         {"- 1 ", {}},
         {"0x10 ", {0}},
         {"1e400 -1e400 1e-400 ", {inf, -inf, 0}},
+        {"12345678901234567890 1 ", {12345678901234567890.0, 1}},
+        {"0.5 \x1a 1 ", {0.5}},
+        {"0.5\x01 1 ", {0.5}},
         {"\x1a", {}},
     };
+    // Each case alone, and behind 100 ordinary numbers, where the batch reader meets it
+    // in its fast loop rather than at the end of the file.
+    std::string lead;
+    for (int i = 0; i < 100; ++i) lead += "-0.1234567\n";
     for (const Case& c : cases) {
-        Scanned s = ScanAll(c.text);
-        EXPECT_EQ(s.taken, c.taken) << '"' << c.text << '"';
-        EXPECT_NE(s.last, NumberScanner::kNumber);
+        for (Way way : {Way::kNext, Way::kBatch}) {
+            Scanned s = ScanAll(c.text, 256 * 1024, way);
+            EXPECT_EQ(s.taken, c.taken) << '"' << c.text << '"';
+            EXPECT_NE(s.last, NumberScanner::kNumber);
+
+            s = ScanAll(lead + c.text, 256 * 1024, way);
+            ASSERT_EQ(s.taken.size(), 100 + c.taken.size()) << '"' << c.text << '"';
+            EXPECT_EQ(std::vector<double>(s.taken.begin() + 100, s.taken.end()), c.taken)
+                << "behind others: \"" << c.text << '"';
+        }
     }
     EXPECT_EQ(ScanAll("1 2 3").last, NumberScanner::kLast);
+    EXPECT_EQ(ScanAll("1 2 3", 256 * 1024, Way::kBatch).last, NumberScanner::kLast);
     EXPECT_EQ(ScanAll("1 x").last, NumberScanner::kNone);
 }
 
