@@ -223,75 +223,95 @@ bool LocateYdata(SdfSlot& s, int16_t d, int16_t i, int16_t j, int32_t scan, int6
 }
 
 // Field descriptor tables: the byte-order conversion walks them from offset 0.
-enum FieldKind : uint8_t { kEnd, kInt8, kInt16, kEnum16, kInt32, kFloat32, kFloat64, kBytes,
-                           kSubBegin, kSubEnd };
+enum FieldKind : uint8_t {
+    kEnd,
+    kInt8,
+    kInt16,
+    kEnum16,
+    kInt32,
+    kFloat32,
+    kFloat64,
+    kBytes,
+    kSubBegin,
+    kSubEnd
+};
 struct Field {
     FieldKind kind;
     uint8_t count;  // byte count of kBytes entries
 };
 
-#define SDF_UNIT {kSubBegin, 0}, {kBytes, 10}, {kFloat32, 0}, {kInt8, 0}, {kInt8, 0}, \
-    {kInt8, 0}, {kInt8, 0}, {kInt8, 0}, {kInt8, 0}, {kInt8, 0}, {kInt8, 0}, {kSubEnd, 0}
+#define SDF_UNIT                                                                                 \
+    {kSubBegin, 0}, {kBytes, 10}, {kFloat32, 0}, {kInt8, 0}, {kInt8, 0}, {kInt8, 0}, {kInt8, 0}, \
+        {kInt8, 0}, {kInt8, 0}, {kInt8, 0}, {kInt8, 0}, {                                        \
+        kSubEnd, 0                                                                               \
+    }
 
 const Field kFileHdrFields[] = {
-    {kInt16, 0}, {kInt32, 0}, {kInt16, 0}, {kEnum16, 0}, {kInt16, 0}, {kInt16, 0},
-    {kInt16, 0}, {kBytes, 8}, {kInt16, 0}, {kInt16, 0}, {kInt16, 0}, {kInt16, 0},
-    {kInt16, 0}, {kInt16, 0}, {kInt32, 0}, {kInt32, 0}, {kInt32, 0}, {kInt32, 0},
-    {kInt32, 0}, {kInt32, 0}, {kInt32, 0}, {kInt16, 0}, {kInt16, 0}, {kInt32, 0},
-    {kInt32, 0}, {kInt32, 0}, {kEnd, 0}};
+    {kInt16, 0}, {kInt32, 0}, {kInt16, 0}, {kEnum16, 0}, {kInt16, 0}, {kInt16, 0}, {kInt16, 0},
+    {kBytes, 8}, {kInt16, 0}, {kInt16, 0}, {kInt16, 0},  {kInt16, 0}, {kInt16, 0}, {kInt16, 0},
+    {kInt32, 0}, {kInt32, 0}, {kInt32, 0}, {kInt32, 0},  {kInt32, 0}, {kInt32, 0}, {kInt32, 0},
+    {kInt16, 0}, {kInt16, 0}, {kInt32, 0}, {kInt32, 0},  {kInt32, 0}, {kEnd, 0}};
 const Field kMeasHdrFields[] = {
-    {kInt16, 0}, {kInt32, 0}, {kInt32, 0}, {kFloat32, 0}, {kFloat32, 0}, {kInt32, 0},
-    {kInt16, 0}, {kInt16, 0}, {kInt16, 0}, {kEnum16, 0}, {kInt32, 0}, {kFloat32, 0},
-    {kBytes, 60}, {kFloat32, 0}, {kFloat64, 0}, {kFloat64, 0}, {kFloat64, 0}, {kEnum16, 0},
-    {kInt16, 0}, {kEnum16, 0}, {kFloat64, 0}, {kInt32, 0}, {kInt32, 0}, {kFloat64, 0},
-    {kEnd, 0}};
+    {kInt16, 0},   {kInt32, 0},   {kInt32, 0},  {kFloat32, 0}, {kFloat32, 0},
+    {kInt32, 0},   {kInt16, 0},   {kInt16, 0},  {kInt16, 0},   {kEnum16, 0},
+    {kInt32, 0},   {kFloat32, 0}, {kBytes, 60}, {kFloat32, 0}, {kFloat64, 0},
+    {kFloat64, 0}, {kFloat64, 0}, {kEnum16, 0}, {kInt16, 0},   {kEnum16, 0},
+    {kFloat64, 0}, {kInt32, 0},   {kInt32, 0},  {kFloat64, 0}, {kEnd, 0}};
 const Field kDataHdrFields[] = {
-    {kInt16, 0}, {kInt32, 0}, {kInt32, 0}, {kBytes, 16}, {kEnum16, 0}, {kEnum16, 0},
-    {kInt16, 0}, {kInt16, 0}, {kFloat32, 0}, {kFloat32, 0}, {kEnum16, 0}, {kEnum16, 0},
-    {kInt16, 0}, {kEnum16, 0}, {kInt16, 0}, {kInt16, 0}, {kInt16, 0}, {kInt16, 0},
-    {kInt16, 0}, {kInt32, 0}, {kInt16, 0}, {kInt16, 0}, SDF_UNIT, {kInt16, 0}, SDF_UNIT,
-    {kFloat64, 0}, {kFloat64, 0}, {kInt16, 0}, {kInt16, 0}, {kInt32, 0}, {kInt32, 0},
-    {kInt16, 0}, {kInt16, 0}, {kInt16, 0}, {kEnd, 0}};
-const Field kVectHdrFields[] = {
-    {kInt16, 0}, {kInt32, 0}, {kInt32, 0}, {kInt16, 0}, {kInt16, 0}, {kInt16, 0},
-    {kInt16, 0}, {kEnd, 0}};
+    {kInt16, 0}, {kInt32, 0},   {kInt32, 0},   {kBytes, 16},  {kEnum16, 0}, {kEnum16, 0},
+    {kInt16, 0}, {kInt16, 0},   {kFloat32, 0}, {kFloat32, 0}, {kEnum16, 0}, {kEnum16, 0},
+    {kInt16, 0}, {kEnum16, 0},  {kInt16, 0},   {kInt16, 0},   {kInt16, 0},  {kInt16, 0},
+    {kInt16, 0}, {kInt32, 0},   {kInt16, 0},   {kInt16, 0},   SDF_UNIT,     {kInt16, 0},
+    SDF_UNIT,    {kFloat64, 0}, {kFloat64, 0}, {kInt16, 0},   {kInt16, 0},  {kInt32, 0},
+    {kInt32, 0}, {kInt16, 0},   {kInt16, 0},   {kInt16, 0},   {kEnd, 0}};
+const Field kVectHdrFields[] = {{kInt16, 0}, {kInt32, 0}, {kInt32, 0}, {kInt16, 0},
+                                {kInt16, 0}, {kInt16, 0}, {kInt16, 0}, {kEnd, 0}};
 const Field kChanHdrFields[] = {
-    {kInt16, 0}, {kInt32, 0}, {kInt32, 0}, {kBytes, 30}, {kBytes, 12}, {kBytes, 12},
-    {kSubBegin, 0}, {kEnum16, 0}, {kEnum16, 0}, {kFloat32, 0}, {kFloat32, 0}, {kFloat32, 0},
-    {kFloat32, 0}, {kFloat32, 0}, {kSubEnd, 0}, {kEnum16, 0}, {kFloat32, 0}, {kFloat32, 0},
-    {kEnum16, 0}, {kInt16, 0}, {kEnum16, 0}, {kEnum16, 0}, {kBytes, 10}, SDF_UNIT,
-    {kFloat32, 0}, {kFloat32, 0}, {kEnum16, 0}, {kInt16, 0}, {kInt16, 0}, {kFloat64, 0},
-    {kFloat64, 0}, {kFloat64, 0}, {kFloat64, 0}, {kFloat64, 0}, {kFloat64, 0},
-    {kFloat64, 0}, {kInt16, 0}, {kInt16, 0}, {kEnd, 0}};
-const Field kScanStructFields[] = {
-    {kInt16, 0}, {kInt32, 0}, {kInt16, 0}, {kInt16, 0}, {kEnum16, 0}, {kEnum16, 0},
-    SDF_UNIT, {kEnd, 0}};
+    {kInt16, 0},    {kInt32, 0},   {kInt32, 0},   {kBytes, 30},  {kBytes, 12},  {kBytes, 12},
+    {kSubBegin, 0}, {kEnum16, 0},  {kEnum16, 0},  {kFloat32, 0}, {kFloat32, 0}, {kFloat32, 0},
+    {kFloat32, 0},  {kFloat32, 0}, {kSubEnd, 0},  {kEnum16, 0},  {kFloat32, 0}, {kFloat32, 0},
+    {kEnum16, 0},   {kInt16, 0},   {kEnum16, 0},  {kEnum16, 0},  {kBytes, 10},  SDF_UNIT,
+    {kFloat32, 0},  {kFloat32, 0}, {kEnum16, 0},  {kInt16, 0},   {kInt16, 0},   {kFloat64, 0},
+    {kFloat64, 0},  {kFloat64, 0}, {kFloat64, 0}, {kFloat64, 0}, {kFloat64, 0}, {kFloat64, 0},
+    {kInt16, 0},    {kInt16, 0},   {kEnd, 0}};
+const Field kScanStructFields[] = {{kInt16, 0},  {kInt32, 0},  {kInt16, 0}, {kInt16, 0},
+                                   {kEnum16, 0}, {kEnum16, 0}, SDF_UNIT,    {kEnd, 0}};
 const Field kDataRecordFields[] = {{kInt16, 0}, {kInt32, 0}, {kEnd, 0}};
-const Field kScanDesc20Fields[] = {
-    {kInt16, 0}, {kInt32, 0}, {kInt32, 0}, {kInt32, 0}, {kInt32, 0}, {kEnum16, 0}, {kEnd, 0}};
-const Field kScanDesc54Fields[] = {
-    {kInt16, 0}, {kInt32, 0}, {kInt32, 0}, {kInt32, 0}, {kEnum16, 0}, {kEnum16, 0},
-    {kInt16, 0}, {kBytes, 10}, {kEnum16, 0}, SDF_UNIT, {kEnd, 0}};
-const Field kByteAreaFields[] = {
-    {kInt16, 0}, {kInt32, 0}, {kInt32, 0}, {kInt32, 0}, {kInt32, 0}, {kEnum16, 0},
-    {kEnum16, 0}, {kInt16, 0}, {kEnd, 0}};
+const Field kScanDesc20Fields[] = {{kInt16, 0}, {kInt32, 0},  {kInt32, 0}, {kInt32, 0},
+                                   {kInt32, 0}, {kEnum16, 0}, {kEnd, 0}};
+const Field kScanDesc54Fields[] = {{kInt16, 0},  {kInt32, 0},  {kInt32, 0}, {kInt32, 0},
+                                   {kEnum16, 0}, {kEnum16, 0}, {kInt16, 0}, {kBytes, 10},
+                                   {kEnum16, 0}, SDF_UNIT,     {kEnd, 0}};
+const Field kByteAreaFields[] = {{kInt16, 0},  {kInt32, 0},  {kInt32, 0}, {kInt32, 0}, {kInt32, 0},
+                                 {kEnum16, 0}, {kEnum16, 0}, {kInt16, 0}, {kEnd, 0}};
 
 #undef SDF_UNIT
 
 const Field* FieldsOf(int16_t type) {
     switch (type) {
-        case 10: return kFileHdrFields;
-        case 11: return kMeasHdrFields;
-        case 12: return kDataHdrFields;
-        case 13: return kVectHdrFields;
-        case 14: return kChanHdrFields;
-        case 15: return kScanStructFields;
+        case 10:
+            return kFileHdrFields;
+        case 11:
+            return kMeasHdrFields;
+        case 12:
+            return kDataHdrFields;
+        case 13:
+            return kVectHdrFields;
+        case 14:
+            return kChanHdrFields;
+        case 15:
+            return kScanStructFields;
         case 16:
-        case 17: return kDataRecordFields;
-        case 18: return kScanDesc20Fields;
-        case 19: return kScanDesc54Fields;
-        case 20: return kByteAreaFields;
-        default: return nullptr;
+        case 17:
+            return kDataRecordFields;
+        case 18:
+            return kScanDesc20Fields;
+        case 19:
+            return kScanDesc54Fields;
+        case 20:
+            return kByteAreaFields;
+        default:
+            return nullptr;
     }
 }
 
@@ -306,15 +326,27 @@ int16_t ReadHeader(SdfSlot& s, uint8_t* dest, int size, int16_t type) {
 // Value i of a chunk in file byte order, as a host-order value in out.
 void ValueToHost(const uint8_t* in, int16_t type, uint8_t* out) {
     switch (type) {
-        case kSdfInt16: { uint16_t v = GetBE16(in); std::memcpy(out, &v, 2); break; }
-        case kSdfFloat64: { uint64_t v = GetBE64(in); std::memcpy(out, &v, 8); break; }
-        default: { uint32_t v = GetBE32(in); std::memcpy(out, &v, 4); break; }
+        case kSdfInt16: {
+            uint16_t v = GetBE16(in);
+            std::memcpy(out, &v, 2);
+            break;
+        }
+        case kSdfFloat64: {
+            uint64_t v = GetBE64(in);
+            std::memcpy(out, &v, 8);
+            break;
+        }
+        default: {
+            uint32_t v = GetBE32(in);
+            std::memcpy(out, &v, 4);
+            break;
+        }
     }
 }
 
 // Scale, integer scale and offset of vector (i, j) of data header d (host order).
-bool ScaleFactors(int16_t handle, const uint8_t* dh, int16_t d, int16_t i, int16_t j,
-                  double* scale, double* intScale, double* offset) {
+bool ScaleFactors(int16_t handle, const uint8_t* dh, int16_t d, int16_t i, int16_t j, double* scale,
+                  double* intScale, double* offset) {
     *scale = 1.0;
     *intScale = 1.0;
     *offset = 0.0;
@@ -332,8 +364,10 @@ bool ScaleFactors(int16_t handle, const uint8_t* dh, int16_t d, int16_t i, int16
         if (SdfGet16(dh, 132) != 0 && (domain == 0 || domain == 4)) {
             int16_t mode = SdfGet16(chh, 66);
             double a = SdfGetF32(chh, 80), b = SdfGetF32(chh, 84);
-            if (mode == 0) f *= b;
-            else if (mode == 2) f *= b / a;
+            if (mode == 0)
+                f *= b;
+            else if (mode == 2)
+                f *= b / a;
         }
         float divisor = SdfGetF32(chh, 138);
         if (divisor != 0.0f) f /= divisor;
@@ -348,8 +382,14 @@ bool ScaleFactors(int16_t handle, const uint8_t* dh, int16_t d, int16_t i, int16
 
 // y rounded into an integer of limit, counting the values clipped at the limit.
 int64_t RoundClip(double y, double limit, int32_t* clips) {
-    if (y > limit + 0.5) { ++*clips; return int64_t(limit); }
-    if (y < -limit - 0.5) { ++*clips; return -int64_t(limit); }
+    if (y > limit + 0.5) {
+        ++*clips;
+        return int64_t(limit);
+    }
+    if (y < -limit - 0.5) {
+        ++*clips;
+        return -int64_t(limit);
+    }
     if (std::isnan(y)) return 0;
     return int64_t(std::floor(y + 0.5));
 }
@@ -435,38 +475,68 @@ void SdfRecordToNative(uint8_t* rec, int16_t type) {
     uint8_t* p = rec;
     for (; f->kind != kEnd; ++f) {
         switch (f->kind) {
-            case kInt8: p += 1; break;
+            case kInt8:
+                p += 1;
+                break;
             case kInt16:
-            case kEnum16: { uint16_t v = GetBE16(p); std::memcpy(p, &v, 2); p += 2; break; }
-            case kInt32: { uint32_t v = GetBE32(p); std::memcpy(p, &v, 4); p += 4; break; }
+            case kEnum16: {
+                uint16_t v = GetBE16(p);
+                std::memcpy(p, &v, 2);
+                p += 2;
+                break;
+            }
+            case kInt32: {
+                uint32_t v = GetBE32(p);
+                std::memcpy(p, &v, 4);
+                p += 4;
+                break;
+            }
             case kFloat32: {
                 uint32_t v = GetBE32(p);
                 float x;
-                if (v == 0xFFFFFFFFu) x = -FLT_MAX;
-                else if (v == 0x7FFFFFFFu) x = FLT_MAX;
-                else std::memcpy(&x, &v, 4);
+                if (v == 0xFFFFFFFFu)
+                    x = -FLT_MAX;
+                else if (v == 0x7FFFFFFFu)
+                    x = FLT_MAX;
+                else
+                    std::memcpy(&x, &v, 4);
                 std::memcpy(p, &x, 4);
                 p += 4;
                 break;
             }
-            case kFloat64: { uint64_t v = GetBE64(p); std::memcpy(p, &v, 8); p += 8; break; }
-            case kBytes: p += f->count; break;
-            default: break;  // sub-structure markers occupy no bytes
+            case kFloat64: {
+                uint64_t v = GetBE64(p);
+                std::memcpy(p, &v, 8);
+                p += 8;
+                break;
+            }
+            case kBytes:
+                p += f->count;
+                break;
+            default:
+                break;  // sub-structure markers occupy no bytes
         }
     }
 }
 
-void SdfConvertValues(int32_t n, int16_t srcType, const uint8_t* src, int16_t dstType,
-                      uint8_t* dst, double scale, double intScale, double offset,
-                      int32_t* clipCount) {
+void SdfConvertValues(int32_t n, int16_t srcType, const uint8_t* src, int16_t dstType, uint8_t* dst,
+                      double scale, double intScale, double offset, int32_t* clipCount) {
     int srcSize = ElementSize(srcType), dstSize = ElementSize(dstType);
     for (int32_t k = 0; k < n; ++k, src += srcSize, dst += dstSize) {
         double x;
         switch (srcType) {
-            case kSdfInt16: x = SdfGet16(src, 0) * intScale + offset; break;
-            case kSdfInt32: x = SdfGet32(src, 0) * intScale + offset; break;
-            case kSdfFloat32: x = SdfGetF32(src, 0); break;
-            default: x = SdfGetF64(src, 0); break;
+            case kSdfInt16:
+                x = SdfGet16(src, 0) * intScale + offset;
+                break;
+            case kSdfInt32:
+                x = SdfGet32(src, 0) * intScale + offset;
+                break;
+            case kSdfFloat32:
+                x = SdfGetF32(src, 0);
+                break;
+            default:
+                x = SdfGetF64(src, 0);
+                break;
         }
         x *= scale;
         switch (dstType) {
@@ -482,13 +552,20 @@ void SdfConvertValues(int32_t n, int16_t srcType, const uint8_t* src, int16_t ds
             }
             case kSdfFloat32: {
                 float v;
-                if (x > 3.4028234663852886e38) { v = FLT_MAX; ++*clipCount; }
-                else if (x < -3.4028234663852886e38) { v = -FLT_MAX; ++*clipCount; }
-                else v = float(x);
+                if (x > 3.4028234663852886e38) {
+                    v = FLT_MAX;
+                    ++*clipCount;
+                } else if (x < -3.4028234663852886e38) {
+                    v = -FLT_MAX;
+                    ++*clipCount;
+                } else
+                    v = float(x);
                 std::memcpy(dst, &v, 4);
                 break;
             }
-            default: std::memcpy(dst, &x, 8); break;
+            default:
+                std::memcpy(dst, &x, 8);
+                break;
         }
     }
 }
@@ -568,16 +645,17 @@ int16_t SdfYdata(int16_t handle, int32_t start, int16_t d, int16_t i, int16_t j,
     if (!ElementTypeOk(type) || outType > kSdfFloat64) return -1;
 
     double scale = 1.0, intScale = 1.0, offset = 0.0;
-    if (outType <= 0) outType = type;
-    else if (!ScaleFactors(handle, dh, d, i, j, &scale, &intScale, &offset)) return -1;
+    if (outType <= 0)
+        outType = type;
+    else if (!ScaleFactors(handle, dh, d, i, j, &scale, &intScale, &offset))
+        return -1;
     int outSize = ElementSize(outType), size = ElementSize(type);
     if (int64_t(count) * outSize > destBytes) return -1;
 
     // Only values that lie inside the vector are read; positions beyond it give zeros.
     int64_t at, startByte = start >= 0 ? int64_t(start) * size : -int64_t(start);
     int64_t values = SdfGet32(dh, 134), points;
-    if (!MulAdd(values < 0 ? 0 : values, SdfGet16(dh, 50) < 0 ? 0 : SdfGet16(dh, 50), 0,
-                &points) ||
+    if (!MulAdd(values < 0 ? 0 : values, SdfGet16(dh, 50) < 0 ? 0 : SdfGet16(dh, 50), 0, &points) ||
         !MulAdd(points, SdfGet16(dh, 52) != 0 ? 2 : 1, 0, &values))
         return -1;
     int64_t inside = values * size > startByte ? (values * size - startByte) / size : 0;
@@ -600,8 +678,6 @@ int16_t SdfYdata(int16_t handle, int32_t start, int16_t d, int16_t i, int16_t j,
     return 0;
 }
 
-int32_t SdfClipCount(int16_t handle) {
-    return HandleOk(handle) ? slots[handle - 1].clipCount : -1;
-}
+int32_t SdfClipCount(int16_t handle) { return HandleOk(handle) ? slots[handle - 1].clipCount : -1; }
 
 }  // namespace trcimp

@@ -68,9 +68,8 @@ void SdfUpgradeRecord(uint8_t* rec);
 void SdfRecordToNative(uint8_t* rec, int16_t type);
 
 // Converts n values of srcType at src (host order) into dstType at dst, counting clips.
-void SdfConvertValues(int32_t n, int16_t srcType, const uint8_t* src, int16_t dstType,
-                      uint8_t* dst, double scale, double intScale, double offset,
-                      int32_t* clipCount);
+void SdfConvertValues(int32_t n, int16_t srcType, const uint8_t* src, int16_t dstType, uint8_t* dst,
+                      double scale, double intScale, double offset, int32_t* clipCount);
 
 // Fields of a record in host byte order.
 inline int16_t SdfGet16(const uint8_t* rec, int off) {

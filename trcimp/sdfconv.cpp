@@ -31,8 +31,8 @@ const CodePair kWindows[] = {{1, 2}, {2, 1}, {4, 5}, {5, 6}, {10, 4}, {15, 9}};
 struct FftAveraging {
     int16_t code, on, mode, type;
 };
-const FftAveraging kFftAveraging[] = {
-    {1, 1, 1, 0}, {2, 1, 1, 1}, {3, 1, 0, 0}, {4, 1, 1, 0}, {5, 1, 2, 3}, {6, 1, 2, 2}};
+const FftAveraging kFftAveraging[] = {{1, 1, 1, 0}, {2, 1, 1, 1}, {3, 1, 0, 0},
+                                      {4, 1, 1, 0}, {5, 1, 2, 3}, {6, 1, 2, 2}};
 const FftAveraging kFftAveragingOther = {0, 0, 1, 1};
 
 const CodePair kOctaveAveraging[] = {{1, 0}, {2, 1}, {6, 2}, {10, 3}};
@@ -70,10 +70,24 @@ int32_t ValidPoints() { return int32_t(int16_t(SdfGet32(sdfRec.dataHdr, 138) & 0
 int16_t SelectMeasureGroup() {
     int16_t group;
     switch (SdfGet16(sdfRec.measHdr, 126)) {
-        case 0: case 1: case 3: case 7: case 10: group = kGroupFft; break;
-        case 5: group = kGroupOctave; break;
-        case 2: case 9: case 11: group = kGroupSweptSine; break;
-        default: PrintAdvice(); return -1;
+        case 0:
+        case 1:
+        case 3:
+        case 7:
+        case 10:
+            group = kGroupFft;
+            break;
+        case 5:
+            group = kGroupOctave;
+            break;
+        case 2:
+        case 9:
+        case 11:
+            group = kGroupSweptSine;
+            break;
+        default:
+            PrintAdvice();
+            return -1;
     }
     sdfRec.group = group;
     cat::MeasureGroup(0).set(group);
@@ -122,8 +136,10 @@ void ConvertFft(FileSocket* out) {
     }
     if (sdfRec.haveChannel) {
         int16_t code = SdfGet16(sdfRec.chanHdr, 64);
-        if (code == 3) w = w == 10 ? 8 : 0;
-        else if (const CodePair* p = Find(kWindows, code)) w = p->value;
+        if (code == 3)
+            w = w == 10 ? 8 : 0;
+        else if (const CodePair* p = Find(kWindows, code))
+            w = p->value;
     }
     if (w == 8) --lines;
     cat::Window(0).set(w);

@@ -44,6 +44,9 @@ int16_t Refuse(const char* message) {
     return 1;
 }
 
+// An empty message line is the newline alone.
+void EmptyLine() { MsgRaw("\n"); }
+
 }  // namespace
 
 int16_t DoSwitch(const char* token) {
@@ -77,9 +80,6 @@ void ApplyPlatformVersion() {
             e->attr = uint16_t((e->attr & 0x07FF) | (2u << 11));
     }
 }
-
-// An empty message line is the newline alone.
-void EmptyLine() { MsgRaw("\n"); }
 
 void Help() {
     EmptyLine();
@@ -147,9 +147,15 @@ int16_t ConvertFile(const char* in, const char* out) {
     }
     Msg("Creating DX462 File: %s", out);
     switch (r.group) {
-        case kGroupFft: ConvertFft(outSoc); break;
-        case kGroupOctave: ConvertOctave(outSoc); break;
-        default: ConvertSweptSine(outSoc); break;
+        case kGroupFft:
+            ConvertFft(outSoc);
+            break;
+        case kGroupOctave:
+            ConvertOctave(outSoc);
+            break;
+        default:
+            ConvertSweptSine(outSoc);
+            break;
     }
     SdfDetach(r.handle);
     r.handle = 0;

@@ -111,7 +111,8 @@ SdfContents DecodeSdf(const std::string& b) {
         scale *= std::pow(f, power);
     }
     size_t count = size_t(points) * (c.complex ? 2 : 1) * size_t(Be16(b, data + 50));
-    for (size_t k = 0; k < count; ++k) c.values.push_back(float(BeF32(b, ydata + 6 + 4 * k) * scale));
+    for (size_t k = 0; k < count; ++k)
+        c.values.push_back(float(BeF32(b, ydata + 6 + 4 * k) * scale));
     return c;
 }
 
@@ -156,8 +157,8 @@ DisplayFile ParseDisplay(const std::string& b) {
 
 // The display's points equal the SDF values, real values with imaginary part 0.
 void ExpectPointsFromSdf(const DisplayFile& d, const SdfContents& s, const std::string& what) {
-    int32_t fromFile = std::min<int32_t>(d.numPts, s.complex ? int32_t(s.values.size() / 2)
-                                                             : int32_t(s.values.size()));
+    int32_t fromFile = std::min<int32_t>(
+        d.numPts, s.complex ? int32_t(s.values.size() / 2) : int32_t(s.values.size()));
     for (int32_t k = 0; k < fromFile; ++k) {
         float re = s.complex ? s.values[2 * size_t(k)] : s.values[size_t(k)];
         float im = s.complex ? s.values[2 * size_t(k) + 1] : 0.0f;
@@ -191,26 +192,42 @@ std::string BuildSdf(const SdfSpec& s) {
     std::string b(ydata + 6, '\0');
     b[0] = 'B';
     b[1] = 'C';
-    PutBe16(b, 2, 10); PutBe32(b, 4, 80); PutBe16(b, 8, 3);
-    PutBe16(b, 2 + 24, s.dataHeaders); PutBe16(b, 2 + 26, 1); PutBe16(b, 2 + 28, 1);
-    PutBe32(b, 2 + 36, data); PutBe32(b, 2 + 40, vect); PutBe32(b, 2 + 44, chan);
+    PutBe16(b, 2, 10);
+    PutBe32(b, 4, 80);
+    PutBe16(b, 8, 3);
+    PutBe16(b, 2 + 24, s.dataHeaders);
+    PutBe16(b, 2 + 26, 1);
+    PutBe16(b, 2 + 28, 1);
+    PutBe32(b, 2 + 36, data);
+    PutBe32(b, 2 + 40, vect);
+    PutBe32(b, 2 + 44, chan);
     for (int off : {48, 52, 56, 68, 72, 76}) PutBe32(b, 2 + size_t(off), 0xFFFFFFFFu);
     PutBe32(b, 2 + 60, ydata);
-    PutBe16(b, meas, 11); PutBe32(b, meas + 2, 156);
+    PutBe16(b, meas, 11);
+    PutBe32(b, meas + 2, 156);
     PutBe16(b, meas + 126, s.measType);
     PutBeF64(b, meas + 102, s.centre);
     PutBeF64(b, meas + 110, s.span);
-    PutBe16(b, data, 12); PutBe32(b, data + 2, 148);
+    PutBe16(b, data, 12);
+    PutBe32(b, data + 2, 148);
     PutBe16(b, data + 28, s.dataType);
-    PutBe16(b, data + 48, 3); PutBe16(b, data + 50, 1); PutBe16(b, data + 52, s.complex);
-    PutBe16(b, data + 64, 1); PutBe16(b, data + 66, 1);
+    PutBe16(b, data + 48, 3);
+    PutBe16(b, data + 50, 1);
+    PutBe16(b, data + 52, s.complex);
+    PutBe16(b, data + 64, 1);
+    PutBe16(b, data + 66, 1);
     PutBeF64(b, data + 114, s.firstX);
     int32_t points = int32_t(s.values.size()) / (s.complex ? 2 : 1);
     PutBe32(b, data + 134, uint32_t(points));
     PutBe32(b, data + 138, uint32_t(points - 1));
-    PutBe16(b, vect, 13); PutBe32(b, vect + 2, 18);
-    PutBe16(b, vect + 10, s.channel); PutBe16(b, vect + 12, -1); PutBe16(b, vect + 14, 48);
-    PutBe16(b, chan, 14); PutBe32(b, chan + 2, 212); PutBeF64(b, chan + 152, 1.0);
+    PutBe16(b, vect, 13);
+    PutBe32(b, vect + 2, 18);
+    PutBe16(b, vect + 10, s.channel);
+    PutBe16(b, vect + 12, -1);
+    PutBe16(b, vect + 14, 48);
+    PutBe16(b, chan, 14);
+    PutBe32(b, chan + 2, 212);
+    PutBeF64(b, chan + 152, 1.0);
     PutBe16(b, chan + 64, 1);  // Hanning
     PutBe16(b, ydata, 17);
     for (float v : s.values) {
@@ -258,16 +275,28 @@ TEST(TrcimpReal, ConvertsTheRealFiles) {
         int32_t numPts;
         std::vector<std::string> lines;  // settings as DATEXP prints them
     } expects[] = {
-        {"HP35670A", 0, 800, 1024,
+        {"HP35670A",
+         0,
+         800,
+         1024,
          {"Measure Group: FFT", "Measurement: FFT ch1", "Span: 12.8 kHz", "FFT Lines:  800 ",
           "Window: Flattop", "Averaging: Off", "# Avgs:    2"}},
-        {"FRTONMAX", 2, 401, 401,
+        {"FRTONMAX",
+         2,
+         401,
+         401,
          {"Measure Group: Swept Sine", "Measurement: Transfer Func.", "# of Points:  401",
           "Start: 20 Hz", "Stop: 20 kHz", "Type: Log"}},
-        {"FRTONMID", 2, 401, 401,
+        {"FRTONMID",
+         2,
+         401,
+         401,
          {"Measure Group: Swept Sine", "Measurement: Transfer Func.", "# of Points:  401",
           "Start: 20 Hz", "Stop: 20 kHz", "Type: Log"}},
-        {"FRTONMIN", 2, 401, 401,
+        {"FRTONMIN",
+         2,
+         401,
+         401,
          {"Measure Group: Swept Sine", "Measurement: Transfer Func.", "# of Points:  401",
           "Start: 20 Hz", "Stop: 20 kHz", "Type: Log"}},
     };
@@ -304,12 +333,19 @@ TEST(TrcimpReal, ConvertsTheRealFiles) {
 // is read back by DATEXP.
 TEST(TrcimpReal, EveryPlatformVersionIsReadBack) {
     if (!HaveSharedSdf()) GTEST_SKIP() << "no shared SDF files";
-    struct Case { const char* sw; const char* version; } cases[] = {
-        {"/V111", "plat111 pao4"}, {"/V110", "plat110 pao3"}, {"/V109", "plat109 pao3"},
-        {"/V108", ""}, {"/V107", ""}, {"/V105", ""}};
+    struct Case {
+        const char* sw;
+        const char* version;
+    } cases[] = {{"/V111", "plat111 pao4"},
+                 {"/V110", "plat110 pao3"},
+                 {"/V109", "plat109 pao3"},
+                 {"/V108", ""},
+                 {"/V107", ""},
+                 {"/V105", ""}};
     for (const Case& c : cases) {
         TempDir dir;
-        e2e::RunResult r = e2e::Run("trcimp", {SharedSdf("FRTONMID.DAT"), "OUT.46D", c.sw}, dir.path());
+        e2e::RunResult r =
+            e2e::Run("trcimp", {SharedSdf("FRTONMID.DAT"), "OUT.46D", c.sw}, dir.path());
         EXPECT_EQ(r.code, 0) << c.sw;
         DisplayFile d = ParseDisplay(ReadFile(dir / "OUT.46D"));
         ASSERT_TRUE(d.ok) << c.sw;
@@ -402,12 +438,22 @@ TEST(Trcimp, RefusedFilesCreateNoOutput) {
         std::string messages;  // after "Reading SDF file: IN.DAT"
     } cases[] = {
         {"measurement type without a group",
-         [&] { SdfSpec s = good; s.measType = 4; return BuildSdf(s); }(),
+         [&] {
+             SdfSpec s = good;
+             s.measType = 4;
+             return BuildSdf(s);
+         }(),
          advice + "\nSdfMeasHdr failed: Process aborted"},
         {"data type without a measurement",
-         [&] { SdfSpec s = good; s.measType = 5; s.dataType = 2; return BuildSdf(s); }(),
+         [&] {
+             SdfSpec s = good;
+             s.measType = 5;
+             s.dataType = 2;
+             return BuildSdf(s);
+         }(),
          advice + "\nSdfDataHdr failed: Process aborted"},
-        {"no SDF file", "XX" + BuildSdf(good).substr(2), "\nError opening input file: Process aborted"},
+        {"no SDF file", "XX" + BuildSdf(good).substr(2),
+         "\nError opening input file: Process aborted"},
         {"cut inside the file header", BuildSdf(good).substr(0, 50),
          "\nError opening input file: Process aborted"},
         {"cut inside the measurement header", BuildSdf(good).substr(0, 120),
@@ -432,8 +478,9 @@ TEST(Trcimp, RefusedFilesCreateNoOutput) {
     std::string cut = BuildSdf(good);
     WriteFile(dir / "IN.DAT", cut.substr(0, cut.size() - 10));
     e2e::RunResult r = e2e::Run("trcimp", {"IN.DAT", "OUT.46D"}, dir.path());
-    EXPECT_EQ(r.out, "\nReading SDF file: IN.DAT\nCreating DX462 File: OUT.46D"
-                     "\nSdfYdata failed: Process aborted");
+    EXPECT_EQ(r.out,
+              "\nReading SDF file: IN.DAT\nCreating DX462 File: OUT.46D"
+              "\nSdfYdata failed: Process aborted");
     EXPECT_EQ(ReadFile(dir / "OUT.46D"), "");
 }
 
@@ -482,6 +529,13 @@ TEST(Trcimp, BatchStopsAtTheFirstRefusedFile) {
     EXPECT_FALSE(e2e::Exists(dir / "B.46D"));
     EXPECT_FALSE(e2e::Exists(dir / "C.46D"));
     EXPECT_FALSE(e2e::Exists(dir / "D.46D"));
+
+    // A pattern with a directory: the outputs go beside the inputs.
+    std::filesystem::create_directory(dir / "sub");
+    WriteFile(dir / "sub/E.DAT", BuildSdf(good));
+    r = e2e::Run("trcimp", {"sub\\*.dat"}, dir.path());
+    EXPECT_EQ(r.out, "\nReading SDF file: SUB\\E.DAT\nCreating DX462 File: SUB\\E.46D");
+    EXPECT_TRUE(ParseDisplay(ReadFile(dir / "sub/E.46D")).ok);
 
     r = e2e::Run("trcimp", {"*.XYZ"}, dir.path());
     EXPECT_EQ(r.code, 1);
@@ -535,9 +589,8 @@ TEST(Trcimp, PlatformVersionFromIniAndCommandLine) {
     e2e::RunResult r = e2e::Run(exe, {"A.DAT", "A.46D"}, dir.path());
     std::string ini = dir.path() + "/trcimp.ini";
     for (char& ch : ini) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(r.out,
-              "\nParsing " + ini +
-              "\nReading SDF file: A.DAT\nCreating DX462 File: A.46D\nProgram Finished");
+    EXPECT_EQ(r.out, "\nParsing " + ini +
+                         "\nReading SDF file: A.DAT\nCreating DX462 File: A.46D\nProgram Finished");
     EXPECT_EQ(ParseDisplay(ReadFile(dir / "A.46D")).version, "");
     // The command line names 109: the version text follows it, the settings version
     // lowered by the ini file's 107 stays.
@@ -580,15 +633,23 @@ TEST(Trcimp, HelpAndSwitches) {
     EXPECT_EQ(none.out, help.out);
     EXPECT_EQ(e2e::Run("trcimp", {"-?"}, dir.path()).out, help.out);
 
-    struct Case { std::vector<std::string> args; int code; std::string out; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+    } cases[] = {
         {{"/X"}, 1, "\n---Bad switch #X"},
         {{"/$"}, 1, "\n   Debug options:\n Generate paolst.txt:   1\n Test PAO list chksum:  2"},
         {{"A", "B", "C"}, 1, "\n---more than 2 file names C"},
-        {{"//", "MISSING.DAT", "OUT.46D"}, 0, "\nReading SDF file: MISSING.DAT"
-                                              "\nError opening input file: Process aborted"},
-        {{"/B8", "MISSING.DAT", "OUT.46D"}, 0, "\nReading SDF file: MISSING.DAT"
-                                               "\nError opening input file: Process aborted"
-                                               "\nProgram Finished"},
+        {{"//", "MISSING.DAT", "OUT.46D"},
+         0,
+         "\nReading SDF file: MISSING.DAT"
+         "\nError opening input file: Process aborted"},
+        {{"/B8", "MISSING.DAT", "OUT.46D"},
+         0,
+         "\nReading SDF file: MISSING.DAT"
+         "\nError opening input file: Process aborted"
+         "\nProgram Finished"},
     };
     for (const Case& c : cases) {
         e2e::RunResult r = e2e::Run("trcimp", c.args, dir.path());

@@ -28,7 +28,8 @@ struct ScratchDir {
         if (mkdtemp(tmpl)) path = tmpl;
     }
     ~ScratchDir() {
-        if (!path.empty() && std::system(("rm -rf '" + path + "'").c_str()) != 0) {}
+        if (!path.empty() && std::system(("rm -rf '" + path + "'").c_str()) != 0) {
+        }
     }
 };
 
@@ -80,24 +81,38 @@ struct SdfFile {
         b.assign(ydata + 6, 0);
         b[0] = 'B';
         b[1] = 'C';
-        Be16(b, file, 10); Be32(b, file + 2, 80); Be16(b, file + 6, 3);
-        Be16(b, file + 24, 1); Be16(b, file + 26, vectors); Be16(b, file + 28, channels);
-        Be32(b, file + 36, uint32_t(data)); Be32(b, file + 40, uint32_t(vect));
+        Be16(b, file, 10);
+        Be32(b, file + 2, 80);
+        Be16(b, file + 6, 3);
+        Be16(b, file + 24, 1);
+        Be16(b, file + 26, vectors);
+        Be16(b, file + 28, channels);
+        Be32(b, file + 36, uint32_t(data));
+        Be32(b, file + 40, uint32_t(vect));
         Be32(b, file + 44, uint32_t(chan));
         for (int off : {48, 52, 56, 68, 72, 76}) Be32(b, file + off, 0xFFFFFFFFu);
         Be32(b, file + 60, uint32_t(ydata));
-        Be16(b, meas, 11); Be32(b, meas + 2, 156);
-        Be16(b, data, 12); Be32(b, data + 2, 148);
-        Be16(b, data + 48, kSdfFloat32); Be16(b, data + 50, 1);
-        Be16(b, data + 64, 1); Be16(b, data + 66, 1);
+        Be16(b, meas, 11);
+        Be32(b, meas + 2, 156);
+        Be16(b, data, 12);
+        Be32(b, data + 2, 148);
+        Be16(b, data + 48, kSdfFloat32);
+        Be16(b, data + 50, 1);
+        Be16(b, data + 64, 1);
+        Be16(b, data + 66, 1);
         for (int v = 0; v < vectors; ++v) {
             size_t at = vect + 18 * size_t(v);
-            Be16(b, at, 13); Be32(b, at + 2, 18);
-            Be16(b, at + 10, 0); Be16(b, at + 12, -1); Be16(b, at + 14, 48);
+            Be16(b, at, 13);
+            Be32(b, at + 2, 18);
+            Be16(b, at + 10, 0);
+            Be16(b, at + 12, -1);
+            Be16(b, at + 14, 48);
         }
         for (int c = 0; c < channels; ++c) {
             size_t at = chan + 212 * size_t(c);
-            Be16(b, at, 14); Be32(b, at + 2, 212); BeF64(b, at + 152, 1.0);
+            Be16(b, at, 14);
+            Be32(b, at + 2, 212);
+            BeF64(b, at + 152, 1.0);
         }
         Be16(b, ydata, 17);
     }
@@ -106,20 +121,29 @@ struct SdfFile {
         Be32(b, data + 134, uint32_t(v.size()));
         Be32(b, data + 138, uint32_t(v.size() - 1));
         b.resize(ydata + 6);
-        for (float x : v) { b.resize(b.size() + 4); BeF32(b, b.size() - 4, x); }
+        for (float x : v) {
+            b.resize(b.size() + 4);
+            BeF32(b, b.size() - 4, x);
+        }
         Be32(b, ydata + 2, uint32_t(b.size() - ydata));
     }
     void SetInt16(const std::vector<int>& v) {
         Be16(b, data + 48, kSdfInt16);
         Be32(b, data + 134, uint32_t(v.size()));
         b.resize(ydata + 6);
-        for (int x : v) { b.resize(b.size() + 2); Be16(b, b.size() - 2, x); }
+        for (int x : v) {
+            b.resize(b.size() + 2);
+            Be16(b, b.size() - 2, x);
+        }
     }
     void SetDoubles(const std::vector<double>& v) {
         Be16(b, data + 48, kSdfFloat64);
         Be32(b, data + 134, uint32_t(v.size()));
         b.resize(ydata + 6);
-        for (double x : v) { b.resize(b.size() + 8); BeF64(b, b.size() - 8, x); }
+        for (double x : v) {
+            b.resize(b.size() + 8);
+            BeF64(b, b.size() - 8, x);
+        }
     }
     std::string Save(const std::string& name) const {
         std::string path = TempDirPath() + "/" + name;
@@ -155,8 +179,10 @@ protected:
 TEST_F(SdfTest, AttachAcceptsOnlyFilesStartingWithB) {
     SdfFile f;
     f.SetFloats({1.0f});
-    struct Case { uint8_t first, second; bool accepted; } cases[] = {
-        {'B', 'C', true}, {'B', 0xFF, true}, {'A', 'C', false}, {0x00, 'B', false}};
+    struct Case {
+        uint8_t first, second;
+        bool accepted;
+    } cases[] = {{'B', 'C', true}, {'B', 0xFF, true}, {'A', 'C', false}, {0x00, 'B', false}};
     for (const Case& c : cases) {
         SdfFile g = f;
         g.b[0] = c.first;
@@ -546,7 +572,8 @@ TEST_F(SdfTest, RealFileValuesReadAsStored) {
         std::vector<float> raw(static_cast<size_t>(values));
         ASSERT_EQ(SdfYdata(h, 0, 0, 0, 0, 0, values, 0, raw.data(), values * 4), 0) << name;
         size_t y = (size_t(bytes[2 + 60]) << 24 | size_t(bytes[2 + 61]) << 16 |
-                    size_t(bytes[2 + 62]) << 8 | bytes[2 + 63]) + 6;
+                    size_t(bytes[2 + 62]) << 8 | bytes[2 + 63]) +
+                   6;
         ASSERT_LE(y + size_t(values) * 4, bytes.size()) << name;
         for (int32_t k = 0; k < values; ++k) {
             const uint8_t* p = bytes.data() + y + 4 * size_t(k);

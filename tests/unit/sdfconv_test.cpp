@@ -1,6 +1,8 @@
 // SDF measurement to display settings: the measure group and measurement tables, the
 // FFT lines, window and averaging rules, the octave span and the sweep, the refusals of
 // the trace writer, and the platform-version switch of the driver.
+#include "sdfconv.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,7 +17,6 @@
 
 #include "files/buffer.h"
 #include "params/action.h"
-#include "sdfconv.h"
 #include "trcimp.h"
 
 using namespace trcimp;
@@ -56,9 +57,15 @@ protected:
         testing::internal::CaptureStdout();
         MemSocket out(16);
         switch (sdfRec.group) {
-            case kGroupFft: ConvertFft(&out); break;
-            case kGroupOctave: ConvertOctave(&out); break;
-            default: ConvertSweptSine(&out); break;
+            case kGroupFft:
+                ConvertFft(&out);
+                break;
+            case kGroupOctave:
+                ConvertOctave(&out);
+                break;
+            default:
+                ConvertSweptSine(&out);
+                break;
         }
         return testing::internal::GetCapturedStdout();
     }
@@ -71,9 +78,10 @@ const char kAdvice[] =
     "\nSee manual under: Load Trace Data";
 
 TEST_F(SdfConvTest, MeasurementTypeChoosesTheGroup) {
-    struct Case { int16_t type, group; } cases[] = {
-        {0, 0}, {1, 0}, {3, 0}, {7, 0}, {10, 0}, {5, 1}, {2, 2}, {9, 2}, {11, 2},
-        {4, -1}, {6, -1}, {8, -1}, {12, -1}, {-99, -1}};
+    struct Case {
+        int16_t type, group;
+    } cases[] = {{0, 0}, {1, 0},  {3, 0},  {7, 0},  {10, 0}, {5, 1},   {2, 2},
+                 {9, 2}, {11, 2}, {4, -1}, {6, -1}, {8, -1}, {12, -1}, {-99, -1}};
     for (const Case& c : cases) {
         SetUp();
         Set16(sdfRec.measHdr, 126, c.type);
@@ -95,10 +103,12 @@ TEST_F(SdfConvTest, MeasurementTypeChoosesTheGroup) {
 }
 
 TEST_F(SdfConvTest, DataTypeChoosesTheMeasurement) {
-    struct Case { int16_t measType, dataType, measurement; } cases[] = {
-        {0, 0, 2}, {0, 1, 0}, {0, 2, 0}, {0, 3, 8}, {0, 4, 9}, {0, 5, 11}, {0, 6, 13},
-        {0, 9, 7}, {0, 7, -2}, {0, 11, -2}, {5, 11, 21}, {5, 12, 21}, {5, 39, 21},
-        {5, 2, -2}, {2, 1, 30}, {2, 3, 32}, {2, 4, 33}, {2, 0, -2}, {2, 12, -2}};
+    struct Case {
+        int16_t measType, dataType, measurement;
+    } cases[] = {{0, 0, 2},   {0, 1, 0},   {0, 2, 0},   {0, 3, 8},  {0, 4, 9},
+                 {0, 5, 11},  {0, 6, 13},  {0, 9, 7},   {0, 7, -2}, {0, 11, -2},
+                 {5, 11, 21}, {5, 12, 21}, {5, 39, 21}, {5, 2, -2}, {2, 1, 30},
+                 {2, 3, 32},  {2, 4, 33},  {2, 0, -2},  {2, 12, -2}};
     for (const Case& c : cases) {
         SetUp();
         int16_t rc = Select(c.measType, c.dataType);
@@ -107,7 +117,8 @@ TEST_F(SdfConvTest, DataTypeChoosesTheMeasurement) {
             EXPECT_EQ(lastOut, kAdvice);
         } else {
             EXPECT_EQ(rc, 0) << c.measType << "/" << c.dataType;
-            EXPECT_EQ(cat::Measurement(0).value(), c.measurement) << c.measType << "/" << c.dataType;
+            EXPECT_EQ(cat::Measurement(0).value(), c.measurement)
+                << c.measType << "/" << c.dataType;
         }
     }
 }
@@ -167,8 +178,8 @@ TEST_F(SdfConvTest, FftSpanStartAndAveraging) {
         int32_t averages;
         int16_t on, mode, type, row, numAvgs;
     } cases[] = {
-        {0, 1, 0, 1, 1, 0, 2},       {1, 100000, 1, 1, 0, 0, 32767}, {2, 50, 1, 1, 1, 0, 50},
-        {3, -5, 1, 0, 0, 0, 2},      {4, 2, 1, 1, 0, 0, 2},          {5, 8, 1, 2, 3, 1, 8},
+        {0, 1, 0, 1, 1, 0, 2},         {1, 100000, 1, 1, 0, 0, 32767}, {2, 50, 1, 1, 1, 0, 50},
+        {3, -5, 1, 0, 0, 0, 2},        {4, 2, 1, 1, 0, 0, 2},          {5, 8, 1, 2, 3, 1, 8},
         {6, 32767, 1, 2, 2, 1, 32767}, {9, 3, 0, 1, 1, 0, 3},
     };
     for (const Case& c : cases) {
@@ -197,8 +208,8 @@ TEST_F(SdfConvTest, OctaveSpanFromTheLowestBand) {
         int32_t points;
         int16_t resolution, bottom, top;
     } cases[] = {
-        {11, 16.0, 12, 0, 11, 0},   {11, 1000.0, 6, 0, 5, 0},  {11, 32000.0, 1, 0, 0, 0},
-        {12, 25.0, 33, 1, 10, 0},   {12, 1000.0, 18, 1, 5, 0}, {39, 1000.0, 48, 2, 3, 0},
+        {11, 16.0, 12, 0, 11, 0}, {11, 1000.0, 6, 0, 5, 0},  {11, 32000.0, 1, 0, 0, 0},
+        {12, 25.0, 33, 1, 10, 0}, {12, 1000.0, 18, 1, 5, 0}, {39, 1000.0, 48, 2, 3, 0},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -222,7 +233,9 @@ TEST_F(SdfConvTest, OctaveSpanFromTheLowestBand) {
 }
 
 TEST_F(SdfConvTest, OctaveAveragingType) {
-    struct Case { int16_t code, type; } cases[] = {{1, 0}, {2, 1}, {6, 2}, {10, 3}, {5, 1}};
+    struct Case {
+        int16_t code, type;
+    } cases[] = {{1, 0}, {2, 1}, {6, 2}, {10, 3}, {5, 1}};
     for (const Case& c : cases) {
         SetUp();
         ASSERT_EQ(Select(5, 11, 12), 0);
@@ -234,7 +247,10 @@ TEST_F(SdfConvTest, OctaveAveragingType) {
 }
 
 TEST_F(SdfConvTest, SweptSineFromStartAndSpan) {
-    struct Case { int16_t xResolution; int16_t type; } cases[] = {{1, 1}, {0, 0}, {2, 0}};
+    struct Case {
+        int16_t xResolution;
+        int16_t type;
+    } cases[] = {{1, 1}, {0, 0}, {2, 0}};
     for (const Case& c : cases) {
         SetUp();
         ASSERT_EQ(Select(2, 4, 401), 0);
