@@ -18,9 +18,10 @@ namespace {
 
 constexpr int32_t kHeaderBlockMax = 4096;  // capacity of the header block
 constexpr int32_t kSamplesPerBlock = kSampleBlockLen / 4;
-// The sample lines of a block are gathered behind the block in the big buffer and written
-// in pieces of about this size.
-constexpr int32_t kTextChunk = 30000;
+// The sample lines of a block are formatted behind the block in the big buffer and written
+// 512 at a time: at most 512 * kNumTextMax bytes, 8704 for every sample a file can hold.
+constexpr int32_t kLinesPerWrite = 512;
+static_assert(kSampleBlockLen + kLinesPerWrite * kNumTextMax <= kBigBufSize, "text room");
 
 }  // namespace
 
@@ -119,17 +120,10 @@ int16_t BufferExport::ExportBlocks(int16_t display) {
         }
         ScaleSamples(bb, kSamplesPerBlock);
         MsgRaw("*");
-        char* c = text;
-        for (int32_t i = 0; i < kSamplesPerBlock; ++i) {
-            float v;
-            std::memcpy(&v, bb + 4 * i, 4);
-            c += FormatSampleLine(v, c);
-            if (c - text >= kTextChunk) {
-                outSoc->write(text, uint16_t(c - text));
-                c = text;
-            }
+        for (int32_t i = 0; i < kSamplesPerBlock; i += kLinesPerWrite) {
+            char* end = FormatSampleLines(bb + 4 * i, kLinesPerWrite, text);
+            outSoc->write(text, uint16_t(end - text));
         }
-        if (c != text) outSoc->write(text, uint16_t(c - text));
     }
     MsgRaw("\n");
     return 0;

@@ -203,9 +203,7 @@ inline bool FixedUnits(float v, uint64_t* q, bool* neg) {
         *q = 0;  // below one half of the last decimal
     } else {
         int sh = -p;
-        uint64_t r = num & ((uint64_t(1) << sh) - 1), half = uint64_t(1) << (sh - 1);
-        *q = num >> sh;
-        if (r > half || (r == half && (*q & 1))) ++*q;
+        *q = (num + (uint64_t(1) << (sh - 1)) - 1 + ((num >> sh) & 1)) >> sh;  // half to even
     }
     return true;
 }
@@ -306,24 +304,73 @@ int FormatGeneral7(double v, char* out) {
     return Place(tmp, c, out);
 }
 
-int FormatSampleLine(float v, char* out) {
-    uint64_t q;
-    bool neg;
-    // The usual sample, below 10 in magnitude: 15 characters with one integer digit.
-    if (std::isfinite(v) && FixedUnits(v, &q, &neg) && q < 100000000u) {
-        std::memcpy(out, "     ", 5);
-        out[5] = neg ? '-' : ' ';
-        out[6] = char('0' + q / 10000000u);
-        out[7] = '.';
-        PutSevenDecimals(out + 8, uint32_t(q % 10000000u));
-        out[15] = '\r';
-        out[16] = '\n';
-        return 17;
+namespace {
+
+// The four ASCII digits of 0..9999, the first in the lowest byte when stored with memcpy.
+struct DigitQuads {
+    uint32_t q[10000];
+    constexpr DigitQuads() : q() {
+        for (uint32_t i = 0; i < 10000; ++i) {
+            uint32_t d0 = '0' + i / 1000, d1 = '0' + i / 100 % 10, d2 = '0' + i / 10 % 10,
+                     d3 = '0' + i % 10;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            q[i] = d0 << 24 | d1 << 16 | d2 << 8 | d3;
+#else
+            q[i] = d0 | d1 << 8 | d2 << 16 | d3 << 24;
+#endif
+        }
     }
+};
+constexpr DigitQuads kDigitQuads;
+
+// One sample line of the usual sample, a normal float from about 1.5e-8 to 16 (biased
+// exponent 101 to 142), so that |v| * 10^7 = num / 2^sh with 1 <= sh <= 42; 0 for any
+// other value. Rounded half to even without a branch: adding half - 1 and the quotient's
+// low bit carries exactly when the remainder is above one half, or equal to it with an
+// odd quotient.
+inline int QuickSampleLine(float v, char* out) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    uint32_t be = (bits >> 23) & 0xFF;
+    if (be - 101u > 41u) return 0;
+    uint64_t num = uint64_t((bits & 0x7FFFFF) | 0x800000) * 78125u;
+    unsigned sh = 143 - be;
+    uint64_t q = (num + (uint64_t(1) << (sh - 1)) - 1 + ((num >> sh) & 1)) >> sh;
+    if (q >= 100000000u) return 0;  // more than one integer digit
+    // The eight digits of q: the integer digit, then the seven decimals.
+    uint32_t hi = uint32_t((q * 3518437209u) >> 45);  // q / 10000
+    uint32_t lo = uint32_t(q) - hi * 10000;
+    std::memcpy(out + 6, &kDigitQuads.q[hi], 4);
+    std::memcpy(out + 11, &kDigitQuads.q[lo], 4);
+    out[10] = out[9];  // the point goes after the first digit
+    out[9] = out[8];
+    out[8] = out[7];
+    out[7] = '.';
+    std::memcpy(out, "     ", 5);
+    out[5] = char(' ' + (bits >> 31) * ('-' - ' '));
+    out[15] = '\r';
+    out[16] = '\n';
+    return 17;
+}
+
+}  // namespace
+
+int FormatSampleLine(float v, char* out) {
+    if (int n = QuickSampleLine(v, out)) return n;
     int n = FormatFixed7(v, out);
     out[n] = '\r';
     out[n + 1] = '\n';
     return n + 2;
+}
+
+char* FormatSampleLines(const uint8_t* values, int32_t count, char* out) {
+    for (int32_t i = 0; i < count; ++i) {
+        float v;
+        std::memcpy(&v, values + 4 * i, 4);
+        int n = QuickSampleLine(v, out);
+        out += n ? n : FormatSampleLine(v, out);
+    }
+    return out;
 }
 
 int FormatPointLine(double x, float re, float im, char* out) {

@@ -16,6 +16,9 @@ int FormatGeneral7(double v, char* out);
 
 // One sample line of a capture/arb export: "%15.7f\r\n".
 int FormatSampleLine(float v, char* out);
+// The sample lines of count floats (host order, unaligned) at values, one after the
+// other from out; returns the end of the text. At most count * kNumTextMax characters.
+char* FormatSampleLines(const uint8_t* values, int32_t count, char* out);
 // One point line of a waterfall export: "%15.7lg\t  %15.7g\t  %15.7g\r\n".
 int FormatPointLine(double x, float re, float im, char* out);
 // The same with the viewed value: "%15.7lg\t  %15.7g\t  %15.7g\t  %15.7g\r\n".

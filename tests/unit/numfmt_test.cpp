@@ -28,24 +28,25 @@ double DoubleBits(uint64_t b) {
 // Counts the values whose text differs from printf's, reporting the first few.
 struct Checker {
     int failures = 0;
-    template <class F>
-    void Check(const char* fmt, double v, F format) {
-        char want[128], got[kNumTextMax + 1];
-        int wn = std::snprintf(want, sizeof want, fmt, v);
-        int gn = format(got);
-        got[gn] = 0;
-        if (gn != wn || std::strcmp(want, got) != 0) {
-            if (++failures <= 10)
-                ADD_FAILURE() << fmt << " of " << std::hexfloat << v << ": printf \"" << want
-                              << "\", got \"" << got << "\"";
-        }
+    void Compare(const char* fmt, double v, const std::string& want, const char* got, int n) {
+        if (std::string(got, size_t(n)) == want) return;
+        if (++failures <= 10)
+            ADD_FAILURE() << fmt << " of " << std::hexfloat << v << ": printf \"" << want
+                          << "\", got \"" << std::string(got, size_t(n)) << "\"";
     }
     void Fixed(float v) {
-        Check("%15.7f", v, [&](char* o) { return FormatFixed7(v, o); });
-        Check("%15.7f\r\n", v, [&](char* o) { return FormatSampleLine(v, o); });
+        char want[128], got[kNumTextMax + 2];
+        std::snprintf(want, sizeof want, "%15.7f\r\n", double(v));
+        std::string line = want, text = line.substr(0, line.size() - 2);
+        Compare("%15.7f", v, text, got, FormatFixed7(v, got));
+        Compare("%15.7f\r\n", v, line, got, FormatSampleLine(v, got));
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&v);
+        Compare("%15.7f\r\n", v, line, got, int(FormatSampleLines(bytes, 1, got) - got));
     }
     void General(double v) {
-        Check("%15.7g", v, [&](char* o) { return FormatGeneral7(v, o); });
+        char want[128], got[kNumTextMax];
+        std::snprintf(want, sizeof want, "%15.7g", v);
+        Compare("%15.7g", v, want, got, FormatGeneral7(v, got));
     }
 };
 
