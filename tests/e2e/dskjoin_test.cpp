@@ -51,6 +51,21 @@ std::string SingleFile(int kind, size_t size, unsigned seed = 1) {
     return s;
 }
 
+// A well-formed capture/arb file of lenKpts kilopoints: file type header, the framed
+// 24-byte capture header, the samples (a ramp) and the end byte 0xBA.
+std::string CaptureFile(int16_t lenKpts) {
+    std::string head(24, '\0');
+    head[0] = char(lenKpts & 0xFF);
+    head[1] = char(lenKpts >> 8);
+    head[2] = 1;   // 102.4 kHz base
+    head[4] = 19;  // no decimation
+    uint8_t sum = 0xB1;
+    for (char c : head) sum ^= uint8_t(c);
+    std::string s = FileTypeHeader(1) + Le32(24) + head + char(sum);
+    for (uint32_t i = 0; i < uint32_t(lenKpts) * 1024; ++i) s += Le32(i * 2654435761u);
+    return s + '\xBA';
+}
+
 // The multi-disk form on one disk: header of kind, disk header, the stream part.
 std::string DiskFile(int kind, uint32_t total, uint32_t pos, uint32_t room,
                      const std::string& part) {
@@ -248,8 +263,8 @@ TEST(DskjoinFloppies, SplitOverThreeFloppiesAndMergeBack) {
     TempDir dir;
     Floppy floppy(dir / "floppy");
     FLOPPY_OR_SKIP(floppy);
-    const uint32_t total = 3000000;
-    std::string data = SingleFile(1, total);
+    std::string data = CaptureFile(732);  // 2998325 bytes
+    const uint32_t total = uint32_t(data.size());
     WriteFile(dir / "RUN1.46C", data);
 
     std::vector<Disk> disks;
