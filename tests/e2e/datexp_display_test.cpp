@@ -52,12 +52,11 @@ TEST_F(DatexpDisplay, OneNameWritesTheOutputOfTheChosenFormat) {
               std::string::npos)
         << r.out;
 
-    r = Datexp({"run1.46d", "/U", "/PHEAD,1,3,BASE,2,-3"});
+    // Node names are cut to their ten characters.
+    r = Datexp({"run1.46d", "/U", "/PHEADHEADHEAD,1,3,BASE,2,-3"});
     EXPECT_EQ(r.code, 0) << r.out;
-    std::vector<std::string> uff = dxtest::CrLfLines(ReadFile(dir / "RUN1.UFF"));
-    ASSERT_GT(uff.size(), 8u);
-    EXPECT_EQ(uff[7],
-              "   12         0    0         0 HEAD               1   3 BASE               2  -3");
+    EXPECT_EQ(LineOf(dir / "RUN1.UFF", 7),
+              "   12         0    0         0 HEADHEADHE         1   3 BASE               2  -3");
 
     // /U and /M together: the first one given wins, silently.
     r = Datexp({"RUN1.46D", "/U", "/M", "/PA,1,0,B,1,0"});
