@@ -132,8 +132,9 @@ int16_t ReadDisplaySettings(DisplayBuf& d) {
     MemSocket& s = d.settings;
     ReadDisplayPrefix(d);
     d.dispIdx = GetI16(s);
-    // A display without lines would leave the frequency axis without a step.
-    if (!s.isGood() || d.numLines <= 0) return 1;
+    // A display without lines would leave the frequency axis without a step; a group
+    // other than FFT, octave and swept sine has no point count.
+    if (!s.isGood() || d.numLines <= 0 || d.measGroup < 0 || d.measGroup > 2) return 1;
 
     int16_t modalSide = exportOptions.modalGiven ? dRecalled : dLive;
     if (TransferList(measLst, &s, 0, 0, dLive, 1) != 0) return 1;

@@ -153,6 +153,12 @@ TEST_F(DisplayFileTest, EachRejectionGivesItsMessage) {
              FixBlockSum(b);
          },
          kFormat},
+        {"measurement group 3",
+         [&](std::string& b) {
+             PutLE16(U8(b, f), 3);
+             FixBlockSum(b);
+         },
+         kFormat},
         {"numVec 3", [&](std::string& b) { PutLE16(U8(b, l.numVec), 3); }, kFormat},
         {"vector header tag", [&](std::string& b) { b[l.vector] = 'v'; }, kFormat},
         {"vector header byte", [&](std::string& b) { b[l.header + 0x50] ^= 4; },
