@@ -340,6 +340,17 @@ inline int QuickSampleLine(float v, char* out) {
     // The eight digits of q: the integer digit, then the seven decimals.
     uint32_t hi = uint32_t((q * 3518437209u) >> 45);  // q / 10000
     uint32_t lo = uint32_t(q) - hi * 10000;
+    char sign = char(' ' + (bits >> 31) * ('-' - ' '));
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Five blanks, the sign, the integer digit, the point; then the other seven digits
+    // and CR: two words built in registers.
+    uint64_t h = kDigitQuads.q[hi], l = kDigitQuads.q[lo];
+    uint64_t w1 = 0x2020202020ull | uint64_t(uint8_t(sign)) << 40 | (h & 0xFF) << 48 |
+                  uint64_t('.') << 56;
+    uint64_t w2 = h >> 8 | l << 24 | uint64_t('\r') << 56;
+    std::memcpy(out, &w1, 8);
+    std::memcpy(out + 8, &w2, 8);
+#else
     std::memcpy(out + 6, &kDigitQuads.q[hi], 4);
     std::memcpy(out + 11, &kDigitQuads.q[lo], 4);
     out[10] = out[9];  // the point goes after the first digit
@@ -347,8 +358,9 @@ inline int QuickSampleLine(float v, char* out) {
     out[8] = out[7];
     out[7] = '.';
     std::memcpy(out, "     ", 5);
-    out[5] = char(' ' + (bits >> 31) * ('-' - ' '));
+    out[5] = sign;
     out[15] = '\r';
+#endif
     out[16] = '\n';
     return 17;
 }
