@@ -120,7 +120,8 @@ void FormatSwitch(const char* token, int16_t format) {
     if (o.outFormat != 0) return;
     o.outFormat = format;
     if (format == 2) o.modalGiven = 0;
-    if (token[2]) Msg("Warning:----- Bad switch #%c, ignore trailing data", format == 2 ? 'M' : 'U');
+    if (token[2])
+        Msg("Warning:----- Bad switch #%c, ignore trailing data", format == 2 ? 'M' : 'U');
 }
 
 void CloseAndFree(SpanSocket*& soc) {
@@ -176,22 +177,44 @@ const char* DefaultExt() {
 int16_t DoSwitch(const char* token) {
     ExportOptions& o = exportOptions;
     switch (token[0] ? token[1] : '\0') {
-        case 'A': case 'a': o.openMode = 2; return 0;
-        case 'D': case 'd': o.dataOnly = 1; return 0;
-        case 'F': case 'f':
+        case 'A':
+        case 'a':
+            o.openMode = 2;
+            return 0;
+        case 'D':
+        case 'd':
+            o.dataOnly = 1;
+            return 0;
+        case 'F':
+        case 'f':
             o.modalFile = token + 2;
             o.modalGiven = 0;
             return 0;
-        case 'M': case 'm': FormatSwitch(token, 2); return 0;
-        case 'N': case 'n': o.showViewed = 0; return 0;
-        case 'P': case 'p': return ModalSwitch(token + 2);
-        case 'Q': case 'q':
+        case 'M':
+        case 'm':
+            FormatSwitch(token, 2);
+            return 0;
+        case 'N':
+        case 'n':
+            o.showViewed = 0;
+            return 0;
+        case 'P':
+        case 'p':
+            return ModalSwitch(token + 2);
+        case 'Q':
+        case 'q':
             o.replaceFile = token + 2;
             o.replaceData = 1;
             return 0;
-        case 'U': case 'u': FormatSwitch(token, 1); return 0;
-        case 'W': case 'w': return WaterfallSwitch(token);
-        default: return CommonSwitch(token, true);
+        case 'U':
+        case 'u':
+            FormatSwitch(token, 1);
+            return 0;
+        case 'W':
+        case 'w':
+            return WaterfallSwitch(token);
+        default:
+            return CommonSwitch(token, true);
     }
 }
 
@@ -263,8 +286,8 @@ int16_t ConvertFile(const char* in, const char* out) {
     }
 
     // Nothing is opened for writing over an input of this conversion.
-    if (RefuseSameFile(in, out) || (o.replaceData && kind == kDisplayFile &&
-                                    RefuseSameFile(o.replaceFile.c_str(), out))) {
+    if (RefuseSameFile(in, out) ||
+        (o.replaceData && kind == kDisplayFile && RefuseSameFile(o.replaceFile.c_str(), out))) {
         CloseAndFree(inSoc);
         return 1;
     }

@@ -52,10 +52,10 @@ struct DisplayBuf {
     DisplayBuf(const DisplayBuf&) = delete;
     DisplayBuf& operator=(const DisplayBuf&) = delete;
 
-    MemSocket settings;              // the settings block, 800 bytes
-    int16_t trailer = 0;             // last field of the settings block
+    MemSocket settings;                  // the settings block, 800 bytes
+    int16_t trailer = 0;                 // last field of the settings block
     uint8_t hdr[kVectorHeaderLen] = {};  // header of the current vector
-    uint8_t* data = nullptr;         // points of the current vector: (re, im) float32 LE pairs
+    uint8_t* data = nullptr;             // points of the current vector: (re, im) float32 LE pairs
     SpanSocket* inSoc = nullptr;
     FileSocket* outSoc = nullptr;
 
@@ -165,5 +165,4 @@ void FreeModalFile();
 
 // Copies the display file inSoc to outSoc with the first vector's data replaced by the
 // points of the ASCII file asciiName. 0, or non-zero on failure.
-int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName,
-                    DisplayBuf& d);
+int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName, DisplayBuf& d);

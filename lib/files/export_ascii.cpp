@@ -38,7 +38,8 @@ void Viewed(float* dest, Part part, int32_t count, int16_t chan) {
             float p = (re == 0.0f && im == 0.0f) ? 0.0f : float(std::atan2(im, re));
             int sign = p < 0.0f ? 0 : 1;
             float diff = p - prev;
-            if (sign != prevSign && (diff > kPi || diff < -kPi)) offset += sign == 0 ? kTwoPi : -kTwoPi;
+            if (sign != prevSign && (diff > kPi || diff < -kPi))
+                offset += sign == 0 ? kTwoPi : -kTwoPi;
             dest[i] = p + offset;
             prev = p;
             prevSign = sign;
@@ -51,12 +52,24 @@ void Viewed(float* dest, Part part, int32_t count, int16_t chan) {
         float mag2 = re * re + im * im;
         float v = 0.0f;
         switch (vw) {
-            case 0: v = mag2 == 0.0f ? kZeroLogMag : float(k * std::log10(double(mag2))); break;
-            case 1: v = std::sqrt(mag2); break;
-            case 2: v = mag2; break;
-            case 3: v = re; break;
-            case 4: v = im; break;
-            default: v = (re == 0.0f && im == 0.0f) ? 0.0f : float(std::atan2(im, re)); break;
+            case 0:
+                v = mag2 == 0.0f ? kZeroLogMag : float(k * std::log10(double(mag2)));
+                break;
+            case 1:
+                v = std::sqrt(mag2);
+                break;
+            case 2:
+                v = mag2;
+                break;
+            case 3:
+                v = re;
+                break;
+            case 4:
+                v = im;
+                break;
+            default:
+                v = (re == 0.0f && im == 0.0f) ? 0.0f : float(std::atan2(im, re));
+                break;
         }
         dest[i] = v;
     }
@@ -135,12 +148,14 @@ int16_t WriteSettingsText(FileSocket* out, int16_t list, LabelTable labels, uint
 // ---- Viewed values ------------------------------------------------------------------------
 
 void ViewedValues(float* dest, const uint8_t* points, int32_t count, int16_t chan) {
-    Viewed(dest, [points](int32_t i, int k) { return GetLEFloat(points + 8 * i + 4 * k); },
-           count, chan);
+    Viewed(
+        dest, [points](int32_t i, int k) { return GetLEFloat(points + 8 * i + 4 * k); }, count,
+        chan);
 }
 
 void ViewedValues(float* dest, const float* points, int32_t count, int16_t chan) {
-    Viewed(dest, [points](int32_t i, int k) { return points[2 * i + k]; }, count, chan);
+    Viewed(
+        dest, [points](int32_t i, int k) { return points[2 * i + k]; }, count, chan);
 }
 
 // ---- The export ---------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 // part, separated by blanks, commas, tabs, line ends or NUL bytes). Points beyond N are
 // zero; everything else is copied unchanged.
 #include <cstdio>
-#include <new>
 #include <memory>
+#include <new>
 
 #include "files/buffer.h"
 #include "files/filetype.h"
@@ -30,8 +30,7 @@ bool NextFloat(SpanSocket* in, float* v) {
 
 }  // namespace
 
-int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName,
-                    DisplayBuf& d) {
+int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName, DisplayBuf& d) {
     SpanSocket* asciiSoc = new (std::nothrow) SpanSocket(asciiName);
     if (!asciiSoc) AssertFail("asciiSoc", __FILE__, __LINE__);
     asciiSoc->setMode(0);

@@ -29,9 +29,7 @@ struct ModalParams {
     int32_t respNum = 0, respDir = 0, refNum = 0, refDir = 0;
 };
 
-void CopyName(char* dst, const char* src) {
-    std::snprintf(dst, kNodeNameLen + 1, "%s", src);
-}
+void CopyName(char* dst, const char* src) { std::snprintf(dst, kNodeNameLen + 1, "%s", src); }
 
 // Answers of the modal dialogue, a word at a time from standard input.
 class Answers {
@@ -108,15 +106,22 @@ int16_t FunctionType() {
             return static_cast<PaoChoice*>(psd.pao)->value() == 1 ? 9 : 12;
         }
         case 2:
-        case 3: return 1;
-        case 7: return 6;
-        case 8: return 3;
+        case 3:
+            return 1;
+        case 7:
+            return 6;
+        case 8:
+            return 3;
         case 9:
-        case 10: return 4;
+        case 10:
+            return 4;
         case 11:
-        case 12: return 7;
-        case 13: return 8;
-        default: return 0;
+        case 12:
+            return 7;
+        case 13:
+            return 8;
+        default:
+            return 0;
     }
 }
 

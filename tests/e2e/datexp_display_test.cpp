@@ -128,10 +128,13 @@ TEST_F(DatexpDisplay, SwitchMessages) {
         {{"RUN1.46D", "/U", "/PA,1,1,B,2,9"}, "\n---Bad switch #P:RefNodeDirection", 1},
         {{"RUN1.46D", "/Z"}, "\n---Bad switch #Z", 1},
         {{"RUN1.46D", "/Mx"}, "\nWarning:----- Bad switch #M, ignore trailing data", 0},
-        {{"RUN1.46D", "/Ux", "/PA,1,0,B,1,0"}, "\nWarning:----- Bad switch #U, ignore trailing data",
+        {{"RUN1.46D", "/Ux", "/PA,1,0,B,1,0"},
+         "\nWarning:----- Bad switch #U, ignore trailing data",
          0},
         {{"RUN1.46D", "/M", "/PA,1,0,B,1,0"}, "\nWarning:----- Ignored /P", 0},
-        {{"RUN1.46D", "/$"}, "\n   Debug options:\n Generate paolst.txt:   1\n Test PAO list chksum:  2", 1},
+        {{"RUN1.46D", "/$"},
+         "\n   Debug options:\n Generate paolst.txt:   1\n Test PAO list chksum:  2",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -142,7 +145,8 @@ TEST_F(DatexpDisplay, SwitchMessages) {
 }
 
 TEST_F(DatexpDisplay, SettingsFileAndUnknownKinds) {
-    WriteFile(dir / "S.46S", std::string("DX462 Setting File\x1Av1\x03", 22) + std::string(200, '\0'));
+    WriteFile(dir / "S.46S",
+              std::string("DX462 Setting File\x1Av1\x03", 22) + std::string(200, '\0'));
     e2e::RunResult r = Datexp({"S.46S", "S.ASC"});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("\nCannot convert Setting file to ASCII\nProcess aborted"),
@@ -152,7 +156,8 @@ TEST_F(DatexpDisplay, SettingsFileAndUnknownKinds) {
     WriteFile(dir / "X.46D", std::string(200, 'x'));
     r = Datexp({"X.46D", "X.ASC"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find("\nDetermining File Type: \nError reading file: Invalid fileInvalid File Format"),
+    EXPECT_NE(r.out.find(
+                  "\nDetermining File Type: \nError reading file: Invalid fileInvalid File Format"),
               std::string::npos)
         << r.out;
     EXPECT_FALSE(Exists(dir / "X.ASC"));
@@ -226,11 +231,13 @@ TEST_F(DatexpDisplay, ReplacementAndTheSameFileRule) {
     // Neither the display nor the ASCII file may be the output.
     for (const char* target : {"IN.46D", "data.txt"}) {
         SCOPED_TRACE(target);
-        std::string before = ReadFile(dir / (std::string(target) == "IN.46D" ? "IN.46D" : "DATA.TXT"));
+        std::string before =
+            ReadFile(dir / (std::string(target) == "IN.46D" ? "IN.46D" : "DATA.TXT"));
         r = Datexp({"IN.46D", target, "/QDATA.TXT"});
         EXPECT_EQ(r.code, 0);
         EXPECT_NE(r.out.find(": Process aborted"), std::string::npos) << r.out;
-        EXPECT_EQ(ReadFile(dir / (std::string(target) == "IN.46D" ? "IN.46D" : "DATA.TXT")), before);
+        EXPECT_EQ(ReadFile(dir / (std::string(target) == "IN.46D" ? "IN.46D" : "DATA.TXT")),
+                  before);
     }
 }
 

@@ -25,8 +25,8 @@ protected:
     }
     static int Columns(const std::string& line) {
         double v[5];
-        return std::sscanf(line.c_str(), "%lf\t %lf\t %lf\t %lf\t %lf", &v[0], &v[1], &v[2],
-                           &v[3], &v[4]);
+        return std::sscanf(line.c_str(), "%lf\t %lf\t %lf\t %lf\t %lf", &v[0], &v[1], &v[2], &v[3],
+                           &v[4]);
     }
 
     ScratchDir dir;
@@ -55,8 +55,8 @@ TEST_F(DisplayExportTest, SettingsHeadingAndOneLinePerDisplayedLine) {
     EXPECT_EQ(lines[d], "              0\t                1\t             -0.5\t  " +
                             std::string("      0.9691001"));
     char second[120];
-    std::snprintf(second, sizeof second, "%15.7lg\t  %15.7g\t  %15.7g\t  %15.7g", 256.0, 2.0,
-                  -1.0, double(float(10.0 * std::log10(5.0))));
+    std::snprintf(second, sizeof second, "%15.7lg\t  %15.7g\t  %15.7g\t  %15.7g", 256.0, 2.0, -1.0,
+                  double(float(10.0 * std::log10(5.0))));
     EXPECT_EQ(lines[d + 1], second);
 
     // The console shows the first two settings and the first point.

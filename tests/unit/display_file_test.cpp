@@ -2,9 +2,8 @@
 // holds, every rejection of the reader with its message, and damaged files (every cut and
 // every flipped byte) that must be detected or exported sanely.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -36,11 +35,11 @@ TEST_F(DisplayFileTest, WriterPutsEachPartWhereTheReaderLooks) {
     EXPECT_EQ(GetLE16(p + 43), 0xFFFF);
     EXPECT_EQ(std::string(b.data() + 45, 20), std::string("plat111 pao4") + std::string(8, '\0'));
     size_t f = PrefixStart(b);
-    EXPECT_EQ(GetLE16(p + f), 0);        // measGroup FFT
-    EXPECT_EQ(GetLE16(p + f + 2), 1);    // xtp xFREQ
-    EXPECT_EQ(GetLE16(p + f + 5), 400);  // numLines
-    EXPECT_EQ(GetLE32(p + f + 7), 512u); // numPts
-    EXPECT_EQ(GetLE16(p + f + 11), 0);   // dispIdx
+    EXPECT_EQ(GetLE16(p + f), 0);         // measGroup FFT
+    EXPECT_EQ(GetLE16(p + f + 2), 1);     // xtp xFREQ
+    EXPECT_EQ(GetLE16(p + f + 5), 400);   // numLines
+    EXPECT_EQ(GetLE32(p + f + 7), 512u);  // numPts
+    EXPECT_EQ(GetLE16(p + f + 11), 0);    // dispIdx
     EXPECT_EQ(b.substr(f + 13, 14), "Meas Settings:");
     // The block ends with the display scale and the trailer.
     const uint8_t* end = p + l.block + l.blockLen;
@@ -101,10 +100,28 @@ TEST_F(DisplayFileTest, PointCountsOfEachKindOfDisplay) {
     sweep.meas = 30;
     const Case cases[] = {
         {"FFT 400 lines", DisplaySpec{}, 400, 512, xFREQ, 0},
-        {"FFT 100 lines", [] { DisplaySpec s; s.lines = 0; return s; }(), 100, 128, xFREQ, 0},
-        {"baseband time record", [] { DisplaySpec s; s.meas = 2; return s; }(), 1023, 1024, xTIME, 1},
+        {"FFT 100 lines",
+         [] {
+             DisplaySpec s;
+             s.lines = 0;
+             return s;
+         }(),
+         100, 128, xFREQ, 0},
+        {"baseband time record",
+         [] {
+             DisplaySpec s;
+             s.meas = 2;
+             return s;
+         }(),
+         1023, 1024, xTIME, 1},
         {"zoomed time record", zoomedTime, 511, 512, xTIME, 0},
-        {"auto-correlation", [] { DisplaySpec s; s.meas = 11; return s; }(), 511, 512, xLAG, 1},
+        {"auto-correlation",
+         [] {
+             DisplaySpec s;
+             s.meas = 11;
+             return s;
+         }(),
+         511, 512, xLAG, 1},
         {"auto-correlation -T/2..T/2", lagHalf, 1023, 1024, xLAG, 1},
         {"third octaves 11..1", octave, 34, 34, xOCT, 1},
         {"swept sine", sweep, 200, 200, xSWEEP, 0},
@@ -139,8 +156,7 @@ TEST_F(DisplayFileTest, EachRejectionGivesItsMessage) {
         {"settings tag", [](std::string& b) { b[30] ^= 0x20; }, kFormat},
         {"byte of the block", [&](std::string& b) { b[l.block + 100] ^= 1; }, kFormat},
         {"block checksum", [&](std::string& b) { b[l.block + l.blockLen] ^= 1; }, kFormat},
-        {"block longer than 800 bytes",
-         [](std::string& b) { PutLE32(U8(b, 39), 801); }, kFormat},
+        {"block longer than 800 bytes", [](std::string& b) { PutLE32(U8(b, 39), 801); }, kFormat},
         {"settings version 5",
          [](std::string& b) {
              b[56] = '5';  // "plat111 pao4" -> "pao5"
@@ -227,7 +243,7 @@ TEST_F(DisplayFileTest, FileWithoutFinalByteReads) {
 
 TEST_F(DisplayFileTest, DisplayBShowsItsOwnWindow) {
     DisplaySpec s;
-    s.window = 2;  // Hanning on display A
+    s.window = 2;                               // Hanning on display A
     s.more = [] { cat::WindowTwin().set(5); };  // Force on display B
     std::string b = WriteDisplayFile(dir / "B.46D", s);
     Conversion a = Convert(dir / "B.46D", dir / "A.ASC");

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -69,12 +68,12 @@ private:
 
 // What a fixture display differs in from the initial settings.
 struct DisplaySpec {
-    int16_t group = 0;    // 0 FFT, 1 octave, 2 swept sine
-    int16_t meas = 0;     // measurement index
-    int16_t lines = 2;    // FFT Lines index: 400 lines
-    int16_t view = 0;     // "Log Mag"
-    int16_t window = 3;   // BMH
-    int16_t psd = 0;      // the PSD choice of the view list
+    int16_t group = 0;   // 0 FFT, 1 octave, 2 swept sine
+    int16_t meas = 0;    // measurement index
+    int16_t lines = 2;   // FFT Lines index: 400 lines
+    int16_t view = 0;    // "Log Mag"
+    int16_t window = 3;  // BMH
+    int16_t psd = 0;     // the PSD choice of the view list
     int32_t startCount = 0;
     std::function<void()> more;  // any further setting
 };
@@ -145,12 +144,12 @@ inline void SaveBytes(const std::string& path, const std::string& bytes) {
 
 // Where the parts of a display file start.
 struct Layout {
-    size_t blockLen = 0;     // L
-    size_t block = 43;       // first byte of the settings block
-    size_t numVec = 0;       // offset of numVec
-    size_t vector = 0;       // first vector record
-    size_t header = 0;       // its 128 header bytes
-    size_t data = 0;         // its points
+    size_t blockLen = 0;  // L
+    size_t block = 43;    // first byte of the settings block
+    size_t numVec = 0;    // offset of numVec
+    size_t vector = 0;    // first vector record
+    size_t header = 0;    // its 128 header bytes
+    size_t data = 0;      // its points
 };
 
 inline Layout LayoutOf(const std::string& b) {

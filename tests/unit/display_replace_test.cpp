@@ -26,7 +26,8 @@ protected:
         return Convert(dir / in, dir / "OUT.46D");
     }
     float Point(const std::string& b, size_t at, int32_t i, int part) {
-        return GetLEFloat(reinterpret_cast<const uint8_t*>(b.data()) + at + size_t(8 * i + 4 * part));
+        return GetLEFloat(reinterpret_cast<const uint8_t*>(b.data()) + at +
+                          size_t(8 * i + 4 * part));
     }
 
     ScratchDir dir;

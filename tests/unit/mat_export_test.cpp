@@ -41,8 +41,8 @@ std::string Json(const std::vector<Matrix>& ms) {
         const Matrix& x = ms[m];
         j += m ? "," : "";
         j += "{\"name\":\"" + x.name + "\",\"rows\":" + std::to_string(x.re[0].size()) +
-             ",\"cols\":" + std::to_string(x.re.size()) + ",\"complex\":" +
-             (x.complex ? "true" : "false") + ",\"real\":" + cols(x.re);
+             ",\"cols\":" + std::to_string(x.re.size()) +
+             ",\"complex\":" + (x.complex ? "true" : "false") + ",\"real\":" + cols(x.re);
         if (x.complex) j += ",\"imag\":" + cols(x.im);
         j += "}";
     }
@@ -129,7 +129,7 @@ TEST_F(MatExportTest, RealDataHasNoImaginaryBlock) {
     ASSERT_EQ(r.result, 0);
     EXPECT_EQ(r.out.size(), 20u + 3 + 3 * 512 * 4);
     Matrix m = Expect("ac", 512, false, true);
-    m.re[2] = m.re[1];  // the viewed values are the real parts
+    m.re[2] = m.re[1];           // the viewed values are the real parts
     EXPECT_LT(m.re[0][0], 0.0);  // the lag axis starts before 0
     Check("AC.MAT", {m});
 }
@@ -161,7 +161,8 @@ TEST_F(MatExportTest, MatrixNameIsTheOutputNameWithoutExtension) {
         size_t n = std::strlen(c.name);
         ASSERT_EQ(m.len, int32_t(20 + n + 1));
         EXPECT_EQ(GetLE32(m.base + 16), n + 1);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(m.base) + 20, n + 1), std::string(c.name, n + 1));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(m.base) + 20, n + 1),
+                  std::string(c.name, n + 1));
         displayBuf.outSoc = nullptr;
     }
 }

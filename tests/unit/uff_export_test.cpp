@@ -1,8 +1,7 @@
 // The universal-file export, read back by a parser of dataset 58 written from the record
 // layout (fixed columns, E13.5 fields, six values a line), and the modal parameter file.
-#include <sys/time.h>
-
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <cmath>
 #include <ctime>
