@@ -88,7 +88,7 @@ bool AskModal(ModalParams* m, const char* inputName) {
     Msg("            0=Scalar,Xtran,Ytran,Ztran,Xrot,Yrot,Zrot=6");
     Msg("Ctrl+C to abort");
     Msg("%s", "");
-    Answers in;
+    static Answers in;  // words typed ahead stay for the next question
     return AskName(in, "RespNodeName (max 10 char): ", m->respName) &&
            AskNumber(in, "RespNodeNumber: ", false, &m->respNum) &&
            AskNumber(in, "RespNodeDirection (range -6:+6): ", true, &m->respDir) &&

@@ -209,6 +209,18 @@ TEST_F(DatexpDisplay, ModalDialogueAsksAgainAndEndsWithTheInput) {
     EXPECT_EQ(LineOf(dir / "RUN1.UFF", 7),
               "   12         0    0         0 HEAD               1   3 BASE               2  -3");
 
+    // The answers serve one dataset: the second vector of a file asks again.
+    std::string one = e2e::ReadFile(dir / "RUN1.46D");
+    WriteFile(dir / "TWO.46D", dxtest::TwoVectors(one, 2.0f));
+    r = Datexp({"TWO.46D", "/U"}, "A 1 1 B 2 2\nC 3 3 D 4 4\n");
+    EXPECT_EQ(Count(r.out, "\nEnter modal parameters for file  TWO.46D"), 2u);
+    std::vector<std::string> nodes;  // the record 6 lines of both datasets
+    for (const std::string& l : dxtest::CrLfLines(ReadFile(dir / "TWO.UFF")))
+        if (l.rfind("   12         0    0         0 ", 0) == 0) nodes.push_back(l.substr(31));
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0], "A                  1   1 B                  2   2");
+    EXPECT_EQ(nodes[1], "C                  3   3 D                  4   4");
+
     // No one answers: the conversion ends instead of asking for ever.
     r = Datexp({"RUN1.46D", "/U"}, "");
     EXPECT_EQ(r.code, 0);
