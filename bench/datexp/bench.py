@@ -6,8 +6,9 @@
 DATEXP is the built program; WORKDIR (default: a new directory under /tmp) receives the
 generated inputs and all outputs, so that every copy and export writes to one file system.
 Each figure is the median of RUNS runs (default 5); every output is removed before the
-run that writes it, so each run writes a new file. Peak resident memory comes from the
-kernel's accounting of the finished child (ru_maxrss)."""
+run that writes it, so each run writes a new file. Peak resident memory is GNU time's %M
+of the program: measured through a small parent, since a child forked from this
+interpreter would carry the interpreter's own pages into its account."""
 import os
 import statistics
 import subprocess
@@ -20,15 +21,23 @@ PYTHON = "/usr/bin/python3"  # the system interpreter, with Debian's python3-num
 
 
 def run(cmd, cwd):
-    """Wall seconds and peak resident KiB of one run of cmd."""
+    """Wall seconds of one run of cmd."""
     start = time.perf_counter()
-    child = subprocess.Popen(cmd, cwd=cwd, stdin=subprocess.DEVNULL,
+    status = subprocess.call(cmd, cwd=cwd, stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
     seconds = time.perf_counter() - start
     if status != 0:
         sys.exit(f"{cmd} failed with status {status}")
-    return seconds, usage.ru_maxrss
+    return seconds
+
+
+def peak_rss(cmd, cwd):
+    """Peak resident KiB of one run of cmd."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        subprocess.call(["/usr/bin/time", "-f", "%M", "-o", report.name] + cmd, cwd=cwd,
+                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL)
+        return int(report.read().split()[-1])
 
 
 def fresh(path):
@@ -37,13 +46,13 @@ def fresh(path):
 
 
 def median_run(cmd, cwd, output, runs):
-    times, rss = [], []
+    """Median wall seconds over runs, and the peak resident KiB of a further run."""
+    times = []
     for _ in range(runs):
         fresh(os.path.join(cwd, output))
-        t, m = run(cmd, cwd)
-        times.append(t)
-        rss.append(m)
-    return statistics.median(times), max(rss)
+        times.append(run(cmd, cwd))
+    fresh(os.path.join(cwd, output))
+    return statistics.median(times), peak_rss(cmd, cwd)
 
 
 def main():
