@@ -13,7 +13,11 @@ namespace {
 
 using namespace dxtest;
 
-const std::string kChecker = std::string(DX_TEST_DATA) + "/../python/check_mat.py";
+// tests/python/check_mat.py, found from this source file's own directory.
+std::string Checker() {
+    std::string here = __FILE__;
+    return here.substr(0, here.find_last_of('/')) + "/../python/check_mat.py";
+}
 
 // One expected matrix: its columns as the export should write them.
 struct Matrix {
@@ -88,7 +92,7 @@ protected:
 
     void Check(const std::string& mat, const std::vector<Matrix>& want) {
         SaveBytes("expect.json", Json(want));
-        std::string cmd = "/usr/bin/python3 '" + kChecker + "' '" + mat + "' expect.json";
+        std::string cmd = "/usr/bin/python3 '" + Checker() + "' '" + mat + "' expect.json";
         FILE* p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string said;
