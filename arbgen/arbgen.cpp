@@ -70,10 +70,16 @@ FILE* OpenRead(const char* name) {
 class SampleSink {
 public:
     explicit SampleSink(std::FILE* f) : file_(f) {}
-    void Put(int32_t s) {
-        if (len_ + 4 > sizeof buf_) Flush();
-        PutLE32(buf_ + len_, uint32_t(s));
-        len_ += 4;
+    void PutSamples(const int32_t* s, int count) {
+        while (count > 0) {
+            if (len_ + 4 > sizeof buf_) Flush();
+            int room = int((sizeof buf_ - len_) / 4), k = std::min(count, room);
+            uint8_t* out = buf_ + len_;
+            for (int i = 0; i < k; ++i) PutLE32(out + 4 * i, uint32_t(s[i]));
+            len_ += size_t(k) * 4;
+            s += k;
+            count -= k;
+        }
     }
     void PutZeros(int64_t count) {
         while (count > 0) {
@@ -98,6 +104,18 @@ private:
     uint8_t buf_[64 * 1024];
     size_t len_ = 0;
 };
+
+// The samples of n values, clamped to +-1.25; returns the larger of peak and the
+// largest magnitude among them. A loop of its own, without branches on the data.
+double ScaleBatch(const double* xs, int n, double peak, int32_t* samples) {
+    for (int i = 0; i < n; ++i) {
+        double x = xs[i];
+        double mag = std::fabs(x);
+        peak = mag > peak ? mag : peak;
+        samples[i] = SampleOf(std::min(1.25, std::max(-1.25, x)));
+    }
+    return peak;
+}
 
 void WriteImage(std::FILE* f, const uint8_t image[kImageLen + 1]) {
     if (std::fwrite(image, 1, kImageLen + 1, f) != size_t(kImageLen + 1)) Fail("write");
@@ -334,22 +352,27 @@ int16_t ConvertAscii(const char* in, const char* out) {
     double peak = 0;
     constexpr int kBatch = 1024;
     double xs[kBatch + 1];
+    int32_t samples[kBatch];
     NumberScanner::Result last = NumberScanner::kNumber;
     while (last == NumberScanner::kNumber) {
         int n = scan.Batch(xs, kBatch, &last);
-        if (last == NumberScanner::kLast) ++n;  // read and traced, but not taken
-        for (int i = 0; i < n; ++i, ++c) {
-            double x = xs[i];
-            if (printEvery != 0 && c % printEvery == 0) MsgRaw("%g\n", x);
-            if (last == NumberScanner::kLast && i == n - 1) break;
-            double mag = std::fabs(x);
-            if (mag > peak) peak = mag;
-            if (mag > 1.25) {
-                Msg("WARNING: Data overrange. Value adjusted");
-                x = x > 0 ? 1.25 : -1.25;
-            }
-            sink.Put(SampleOf(x));
+        if (printEvery != 0) {
+            // Every value read is traced, the last one too when the file ends in it.
+            int traced = n + (last == NumberScanner::kLast);
+            for (int i = 0; i < traced; ++i)
+                if ((c + i) % printEvery == 0) MsgRaw("%g\n", xs[i]);
         }
+        // The samples, with the peak and the clamp, in a loop without branches on the
+        // data; the overrange warnings, one for each value beyond the clamp, after it.
+        double batchPeak = ScaleBatch(xs, n, 0.0, samples);
+        if (batchPeak > peak) peak = batchPeak;
+        bool over = batchPeak > 1.25;
+        if (over) {
+            for (int i = 0; i < n; ++i)
+                if (std::fabs(xs[i]) > 1.25) Msg("WARNING: Data overrange. Value adjusted");
+        }
+        sink.PutSamples(samples, n);
+        c += n;
     }
     if (last == NumberScanner::kError) {
         stage = " reading input file.";
@@ -519,8 +542,14 @@ __attribute__((always_inline)) inline const unsigned char* ShortNumber(const uns
     bool negative = *p == '-';
     p += negative | (*p == '+');
     uint64_t m, v;
-    int n = Digits8(p, &m);
-    if (n == 8) return nullptr;
+    int n;
+    if (IsDigit(p[0]) && p[1] == '.') {  // one digit before the point, as most samples have
+        m = uint64_t(p[0] - '0');
+        n = 1;
+    } else {
+        n = Digits8(p, &m);
+        if (n == 8) return nullptr;
+    }
     p += n;
     int digits = n, frac = 0;
     if (*p == '.') {
