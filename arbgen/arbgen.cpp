@@ -45,13 +45,19 @@ std::FILE* outFile = nullptr;
     Quit(1);
 }
 
+// A switch's value, saturated to the 16 bits the option holds (so that /L70000 does not
+// wrap round to a small length).
+int16_t Value16(int32_t v) {
+    return int16_t(std::max<int32_t>(INT16_MIN, std::min<int32_t>(INT16_MAX, v)));
+}
+
 void CheckRange(int value, int low, int high, const char* check) {
     if (value < low || value > high) Fail(check);
 }
 
 // An input range: odd values go up to the next 2 dB step, then the range is checked.
 int16_t RangeValue(const char* text, const char* warning, const char* check) {
-    int32_t v = int16_t(SwitchValue(text));
+    int32_t v = Value16(SwitchValue(text));
     if (v % 2 != 0) {
         Msg("%s", warning);
         ++v;
@@ -158,24 +164,24 @@ int16_t DoSwitch(const char* token) {
     const char* rest = token[1] ? token + 2 : token + 1;
     switch (std::toupper(static_cast<unsigned char>(token[1]))) {
     case 'B':
-        optBase = int16_t(SwitchValue(rest));
+        optBase = Value16(SwitchValue(rest));
         CheckRange(optBase, 0, 1, "ParamRange(BaseFreq,0,1)");
         return 0;
     case 'L': {
-        int32_t v = int16_t(SwitchValue(rest));
+        int32_t v = Value16(SwitchValue(rest));
         if (v % 2 != 0) {
             Msg("WARNING: adjusting length up to next page boundary");
             ++v;
         }
-        optLength = int16_t(v);
+        optLength = Value16(v);
         return 0;
     }
     case 'S':
-        optRate = int16_t(SwitchValue(rest));
+        optRate = Value16(SwitchValue(rest));
         CheckRange(optRate, 0, 19, "ParamRange(SampleFreq,0,19)");
         return 0;
     case 'T':
-        optStamp = int16_t(SwitchValue(rest));
+        optStamp = Value16(SwitchValue(rest));
         return 0;
     case 'X':
         optRange1 = RangeValue(rest, "WARNING: adjusting Ch1 input range up to next step",
@@ -186,16 +192,16 @@ int16_t DoSwitch(const char* token) {
                                "ParamRange(inputRng[1],-50,34)");
         return 0;
     case 'D':
-        testFlags = int16_t(SwitchValue(rest));
+        testFlags = Value16(SwitchValue(rest));
         return 0;
     case 'F':
         binFreq = std::strtod(rest, nullptr) * kRadiansPerBin;
         return 0;
     case 'P':
-        printEvery = int16_t(SwitchValue(rest));
+        printEvery = Value16(SwitchValue(rest));
         return 0;
     case 'Q':
-        inspect = int16_t(SwitchValue(rest));
+        inspect = Value16(SwitchValue(rest));
         return 0;
     default:
         return CommonSwitch(token, false);
