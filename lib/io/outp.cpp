@@ -21,7 +21,8 @@ constexpr int32_t kCopyChunk = 20000;
 constexpr int32_t kMaxMove = 32767;  // the most one read or write of a block moves
 constexpr size_t kWordMax = 79;      // readWord stores at most this many characters
 
-uint8_t bigBuf[kBigBufSize];
+// Aligned for the readers that view it as floats or 32-bit samples.
+alignas(8) uint8_t bigBuf[kBigBufSize];
 
 bool IsSep(int c) { return c == ' ' || c == ',' || c == '\n' || c == '\t' || c == '\r' || c == 0; }
 
