@@ -110,24 +110,37 @@ double OctaveAxis::x(int32_t i) const { return OctavePoint(channel, i); }
 
 XAxis* NewXAxis(XAxisKind kind, int16_t dispLen, int16_t channel, int16_t third) {
     switch (kind) {
-        case XAxisKind::Index: return new IndexAxis(dispLen, channel, third);
-        case XAxisKind::Freq: return new FreqAxis(dispLen, channel, third);
-        case XAxisKind::Time: return new TimeAxis(dispLen, channel, third);
-        case XAxisKind::Lag: return new LagAxis(dispLen, channel, third);
-        case XAxisKind::Sweep: return new SweepAxis(dispLen, channel, third);
-        case XAxisKind::Octave: return new OctaveAxis(dispLen, channel, third);
+        case XAxisKind::Index:
+            return new IndexAxis(dispLen, channel, third);
+        case XAxisKind::Freq:
+            return new FreqAxis(dispLen, channel, third);
+        case XAxisKind::Time:
+            return new TimeAxis(dispLen, channel, third);
+        case XAxisKind::Lag:
+            return new LagAxis(dispLen, channel, third);
+        case XAxisKind::Sweep:
+            return new SweepAxis(dispLen, channel, third);
+        case XAxisKind::Octave:
+            return new OctaveAxis(dispLen, channel, third);
     }
     return nullptr;
 }
 
 XAxis* NewXAxisForType(int16_t xtp, int16_t dispLen, int16_t channel, int16_t third) {
     switch (xtp) {
-        case kTypeTime: return NewXAxis(XAxisKind::Time, dispLen, channel, third);
-        case kTypeFreq: return NewXAxis(XAxisKind::Freq, dispLen, channel, third);
-        case kTypeLag: return NewXAxis(XAxisKind::Lag, dispLen, channel, third);
-        case kTypeSweep: return NewXAxis(XAxisKind::Sweep, dispLen, channel, third);
-        case kTypeOctave: return NewXAxis(XAxisKind::Octave, dispLen, channel, third);
-        case kTypeIndex: return NewXAxis(XAxisKind::Index, dispLen, channel, third);
-        default: return nullptr;
+        case kTypeTime:
+            return NewXAxis(XAxisKind::Time, dispLen, channel, third);
+        case kTypeFreq:
+            return NewXAxis(XAxisKind::Freq, dispLen, channel, third);
+        case kTypeLag:
+            return NewXAxis(XAxisKind::Lag, dispLen, channel, third);
+        case kTypeSweep:
+            return NewXAxis(XAxisKind::Sweep, dispLen, channel, third);
+        case kTypeOctave:
+            return NewXAxis(XAxisKind::Octave, dispLen, channel, third);
+        case kTypeIndex:
+            return NewXAxis(XAxisKind::Index, dispLen, channel, third);
+        default:
+            return nullptr;
     }
 }

@@ -6,24 +6,22 @@
 
 #include "io/bytes.h"
 
-const UnitEntry freqUnits[6] = {
-    {"MHz", 1e6}, {"kHz", 1e3}, {"Hz", 1.0}, {"mHz", 1e-3}, {"\xE6Hz", 1e-6}, {"Hz", 0.0}};
-const UnitEntry timeUnits[6] = {
-    {"Ms", 1e6}, {"ks", 1e3}, {"s", 1.0}, {"ms", 1e-3}, {"\xE6s", 1e-6}, {"s", 0.0}};
-const UnitEntry prefixUnits[9] = {{"G", 1e9},     {"M", 1e6},  {"k", 1e3},
-                                  {"", 1.0},      {"m", 1e-3}, {"\xE6", 1e-6},
-                                  {"n", 1e-9},    {"p", 1e-12}, {"", 0.0}};
-const UnitEntry powerUnits[9] = {{"x10^9", 1e9},    {"x10^6", 1e6},   {"x10^3", 1e3},
-                                 {"", 1.0},         {"x10^-3", 1e-3}, {"x10^-6", 1e-6},
-                                 {"x10^-9", 1e-9},  {"x10^-12", 1e-12}, {"", 0.0}};
+const UnitEntry freqUnits[6] = {{"MHz", 1e6},  {"kHz", 1e3},     {"Hz", 1.0},
+                                {"mHz", 1e-3}, {"\xE6Hz", 1e-6}, {"Hz", 0.0}};
+const UnitEntry timeUnits[6] = {{"Ms", 1e6},  {"ks", 1e3},     {"s", 1.0},
+                                {"ms", 1e-3}, {"\xE6s", 1e-6}, {"s", 0.0}};
+const UnitEntry prefixUnits[9] = {{"G", 1e9},     {"M", 1e6},  {"k", 1e3},   {"", 1.0}, {"m", 1e-3},
+                                  {"\xE6", 1e-6}, {"n", 1e-9}, {"p", 1e-12}, {"", 0.0}};
+const UnitEntry powerUnits[9] = {{"x10^9", 1e9},   {"x10^6", 1e6},     {"x10^3", 1e3},
+                                 {"", 1.0},        {"x10^-3", 1e-3},   {"x10^-6", 1e-6},
+                                 {"x10^-9", 1e-9}, {"x10^-12", 1e-12}, {"", 0.0}};
 
 const NamedValue ampUnits[3] = {{"mV", 10}, {"V", 10000}, {"dBV", 0}};
 const NamedValue euModes[3] = {{"EU/V", 0}, {"V/EU", 1}, {"dB(EU/V)", 2}};
 
 const double roundThreshold[kMaxEngDigits + 1] = {
-    0.5,          0.95,          0.995,          0.9995,          0.99995,
-    0.999995,     0.9999995,     0.99999995,     0.999999995,     0.9999999995,
-    0.99999999995, 0.999999999995, 0.9999999999995};
+    0.5,        0.95,        0.995,        0.9995,        0.99995,        0.999995,       0.9999995,
+    0.99999995, 0.999999995, 0.9999999995, 0.99999999995, 0.999999999995, 0.9999999999995};
 
 const char* EngFormat(char* out, double value, const UnitEntry* table, int digits, int flags,
                       size_t outSize) {
@@ -49,18 +47,28 @@ const char* EngFormat(char* out, double value, const UnitEntry* table, int digit
     } else {
         while (unit->scale > r) ++unit;
         if (unit->scale == 0.0) {
-            if (mag == 0.0) scaled = false;
-            else --unit;  // below the smallest unit: show it in the smallest unit
+            if (mag == 0.0)
+                scaled = false;
+            else
+                --unit;  // below the smallest unit: show it in the smallest unit
         }
     }
     if (scaled) mag /= unit->scale;
     double shown = negative ? -mag : mag;
 
     switch (flags & 3) {
-        case 0: std::snprintf(out, outSize, "%.*g %s", digits, shown, unit->text); break;
-        case kEngNoUnit: std::snprintf(out, outSize, "%.*g", digits, shown); break;
-        case kEngFixed: std::snprintf(out, outSize, "%.*f %s", digits, shown, unit->text); break;
-        default: std::snprintf(out, outSize, "%.*f", digits, shown); break;
+        case 0:
+            std::snprintf(out, outSize, "%.*g %s", digits, shown, unit->text);
+            break;
+        case kEngNoUnit:
+            std::snprintf(out, outSize, "%.*g", digits, shown);
+            break;
+        case kEngFixed:
+            std::snprintf(out, outSize, "%.*f %s", digits, shown, unit->text);
+            break;
+        default:
+            std::snprintf(out, outSize, "%.*f", digits, shown);
+            break;
     }
     return unit->text;
 }
@@ -87,10 +95,14 @@ void HzToCount(FreqValue& f, double hz, int base) {
     q += q > 0.0 ? 0.5 : -0.5;
     // A frequency beyond the count's range takes the nearest count instead of an
     // undefined conversion.
-    if (!(q == q)) f.count = 0;
-    else if (q >= 2147483647.0) f.count = INT32_MAX;
-    else if (q <= -2147483648.0) f.count = INT32_MIN;
-    else f.count = int32_t(q);
+    if (std::isnan(q))
+        f.count = 0;
+    else if (q >= 2147483647.0)
+        f.count = INT32_MAX;
+    else if (q <= -2147483648.0)
+        f.count = INT32_MIN;
+    else
+        f.count = int32_t(q);
 }
 
 float Log10f(float x) { return float(std::log10(double(x))); }
@@ -108,27 +120,23 @@ double SampleInterval(int s, int base, bool rate, bool zoomed) {
     return interval;
 }
 
-double Linewidth(int s, int lines, int base) {
-    return std::ldexp(CountSize(base), s - lines + 3);
-}
+double Linewidth(int s, int lines, int base) { return std::ldexp(CountSize(base), s - lines + 3); }
 
 const float octaveBands[kOctaveBandEntries] = {
-    40000.0f, 32000.0f, 25000.0f, 20000.0f, 16000.0f, 12500.0f, 10000.0f, 8000.0f,
-    6300.0f,  5000.0f,  4000.0f,  3150.0f,  2500.0f,  2000.0f,  1600.0f,  1250.0f,
-    1000.0f,  800.0f,   630.0f,   500.0f,   400.0f,   315.0f,   250.0f,   200.0f,
-    160.0f,   125.0f,   100.0f,   80.0f,    63.0f,    50.0f,    40.0f,    31.5f,
-    25.0f,    20.0f,    16.0f,    12.5f,    10.0f,    8.0f,     6.3f,     5.0f,
-    4.0f,     3.15f,    2.5f,     2.0f,     1.6f,     1.25f,    1.0f,     0.8f,
-    0.63f,    0.5f,     0.4f,     0.315f,   0.25f,    0.2f,     0.16f,    0.125f,
-    0.1f,     0.08f,    0.063f,   0.05f,    0.04f,    0.0315f,  0.025f,   0.02f,
-    0.016f,   0.0125f,  0.01f,    0.008f,   0.0063f};
+    40000.0f, 32000.0f, 25000.0f, 20000.0f, 16000.0f, 12500.0f, 10000.0f, 8000.0f, 6300.0f, 5000.0f,
+    4000.0f,  3150.0f,  2500.0f,  2000.0f,  1600.0f,  1250.0f,  1000.0f,  800.0f,  630.0f,  500.0f,
+    400.0f,   315.0f,   250.0f,   200.0f,   160.0f,   125.0f,   100.0f,   80.0f,   63.0f,   50.0f,
+    40.0f,    31.5f,    25.0f,    20.0f,    16.0f,    12.5f,    10.0f,    8.0f,    6.3f,    5.0f,
+    4.0f,     3.15f,    2.5f,     2.0f,     1.6f,     1.25f,    1.0f,     0.8f,    0.63f,   0.5f,
+    0.4f,     0.315f,   0.25f,    0.2f,     0.16f,    0.125f,   0.1f,     0.08f,   0.063f,  0.05f,
+    0.04f,    0.0315f,  0.025f,   0.02f,    0.016f,   0.0125f,  0.01f,    0.008f,  0.0063f};
 
 double OctaveBand(int octave, bool upper, int resolution) {
     if (octave < 0) octave = 0;
     if (octave >= kOctaveCount) octave = kOctaveCount - 1;
     if (resolution == 2)
-        return (32000.0 / std::ldexp(1.0, octave)) *
-               (upper ? 1.3739536526928 : 0.72782658864811) * 1.12246886;
+        return (32000.0 / std::ldexp(1.0, octave)) * (upper ? 1.3739536526928 : 0.72782658864811) *
+               1.12246886;
     if (resolution == 0) return octaveBands[3 * octave + 1];
     return octaveBands[upper ? 3 * octave : 3 * octave + 2];
 }

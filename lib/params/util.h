@@ -64,8 +64,8 @@ void PutFreqValue(uint8_t* p, const FreqValue& f);
 FreqValue GetFreqValue(const uint8_t* p);
 
 // Base Freq. setting: 0 is 100 kHz, 1 is 102.4 kHz.
-constexpr double kCount1024 = 1.0 / 4096.0;               // Hz per count at 102.4 kHz
-constexpr double kCount1000 = 0.0002384185791015625;      // Hz per count at 100 kHz
+constexpr double kCount1024 = 1.0 / 4096.0;           // Hz per count at 102.4 kHz
+constexpr double kCount1000 = 0.0002384185791015625;  // Hz per count at 100 kHz
 constexpr int32_t kFullSpanCount = 0x19000000;
 constexpr int32_t kFullRateCount = 0x40000000;
 constexpr int kMaxSpanIndex = 19;
@@ -105,8 +105,7 @@ struct ClampArg {
     using type = T;
 };
 template <class T>
-T Clamp(T x, typename ClampArg<T>::type lowest, typename ClampArg<T>::type highest,
-        uint8_t* flag) {
+T Clamp(T x, typename ClampArg<T>::type lowest, typename ClampArg<T>::type highest, uint8_t* flag) {
     static_assert(std::is_same<T, double>::value || std::is_same<T, float>::value ||
                       std::is_same<T, int16_t>::value || std::is_same<T, int32_t>::value,
                   "Clamp serves double, float, int16_t and int32_t");
