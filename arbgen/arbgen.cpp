@@ -163,48 +163,48 @@ struct DefaultsAtStart {
 int16_t DoSwitch(const char* token) {
     const char* rest = token[1] ? token + 2 : token + 1;
     switch (std::toupper(static_cast<unsigned char>(token[1]))) {
-    case 'B':
-        optBase = Value16(SwitchValue(rest));
-        CheckRange(optBase, 0, 1, "ParamRange(BaseFreq,0,1)");
-        return 0;
-    case 'L': {
-        int32_t v = Value16(SwitchValue(rest));
-        if (v % 2 != 0) {
-            Msg("WARNING: adjusting length up to next page boundary");
-            ++v;
+        case 'B':
+            optBase = Value16(SwitchValue(rest));
+            CheckRange(optBase, 0, 1, "ParamRange(BaseFreq,0,1)");
+            return 0;
+        case 'L': {
+            int32_t v = Value16(SwitchValue(rest));
+            if (v % 2 != 0) {
+                Msg("WARNING: adjusting length up to next page boundary");
+                ++v;
+            }
+            optLength = Value16(v);
+            return 0;
         }
-        optLength = Value16(v);
-        return 0;
-    }
-    case 'S':
-        optRate = Value16(SwitchValue(rest));
-        CheckRange(optRate, 0, 19, "ParamRange(SampleFreq,0,19)");
-        return 0;
-    case 'T':
-        optStamp = Value16(SwitchValue(rest));
-        return 0;
-    case 'X':
-        optRange1 = RangeValue(rest, "WARNING: adjusting Ch1 input range up to next step",
-                               "ParamRange(inputRng[0],-50,34)");
-        return 0;
-    case 'Y':
-        optRange2 = RangeValue(rest, "WARNING: adjusting Ch2 input range up to next step",
-                               "ParamRange(inputRng[1],-50,34)");
-        return 0;
-    case 'D':
-        testFlags = Value16(SwitchValue(rest));
-        return 0;
-    case 'F':
-        binFreq = std::strtod(rest, nullptr) * kRadiansPerBin;
-        return 0;
-    case 'P':
-        printEvery = Value16(SwitchValue(rest));
-        return 0;
-    case 'Q':
-        inspect = Value16(SwitchValue(rest));
-        return 0;
-    default:
-        return CommonSwitch(token, false);
+        case 'S':
+            optRate = Value16(SwitchValue(rest));
+            CheckRange(optRate, 0, 19, "ParamRange(SampleFreq,0,19)");
+            return 0;
+        case 'T':
+            optStamp = Value16(SwitchValue(rest));
+            return 0;
+        case 'X':
+            optRange1 = RangeValue(rest, "WARNING: adjusting Ch1 input range up to next step",
+                                   "ParamRange(inputRng[0],-50,34)");
+            return 0;
+        case 'Y':
+            optRange2 = RangeValue(rest, "WARNING: adjusting Ch2 input range up to next step",
+                                   "ParamRange(inputRng[1],-50,34)");
+            return 0;
+        case 'D':
+            testFlags = Value16(SwitchValue(rest));
+            return 0;
+        case 'F':
+            binFreq = std::strtod(rest, nullptr) * kRadiansPerBin;
+            return 0;
+        case 'P':
+            printEvery = Value16(SwitchValue(rest));
+            return 0;
+        case 'Q':
+            inspect = Value16(SwitchValue(rest));
+            return 0;
+        default:
+            return CommonSwitch(token, false);
     }
 }
 
@@ -300,7 +300,8 @@ void InspectFile(const char* name) {
     const uint8_t* capBytes = image + kFileTypeHeaderLen + 4;
     Msg("File type = %d", int16_t(GetLE16(image + kSignatureLen)));
     Msg("Header checksum found = 0x%02X", image[kImageLen]);
-    uint8_t calced = HeaderSum(0xB1, capBytes, int(std::min<uint32_t>(blockLen, kCaptureHeaderLen)));
+    uint8_t calced =
+        HeaderSum(0xB1, capBytes, int(std::min<uint32_t>(blockLen, kCaptureHeaderLen)));
     Msg("Header checksum calced = 0x%02X", calced);
     ShowHeader(image, CaptureHeader::Decode(capBytes));
 }
@@ -492,7 +493,10 @@ int NumberScanner::Refill() {
     if (eof_ || error_) return -1;
     size_t got = std::fread(buf_, 1, size_, file_);
     if (got == 0) {
-        if (std::ferror(file_)) error_ = true; else eof_ = true;
+        if (std::ferror(file_))
+            error_ = true;
+        else
+            eof_ = true;
         return -1;
     }
     pos_ = 0;
@@ -528,7 +532,8 @@ inline int Digits8(const unsigned char* p, uint64_t* value) {
     uint64_t v = (x - 0x3030303030303030ULL) << (8 * (8 - n));
     v = v * 10 + (v >> 8);
     v = (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
-         (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
+         (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
+        32;
     *value = v;
     return n;
 }
@@ -618,7 +623,10 @@ void NumberScanner::Compact() {
     while (end_ < size_ && !eof_ && !error_) {
         size_t got = std::fread(buf_ + end_, 1, size_ - end_, file_);
         if (got == 0) {
-            if (std::ferror(file_)) error_ = true; else eof_ = true;
+            if (std::ferror(file_))
+                error_ = true;
+            else
+                eof_ = true;
         }
         end_ += got;
     }
@@ -678,7 +686,10 @@ NumberScanner::Result NumberScanner::Next(double* x) {
     mantExact_ = true;
 
     auto push = [this](int ch) {
-        if (rawLen_ < kRawMax) raw_[rawLen_++] = char(ch); else rawOverflow_ = true;
+        if (rawLen_ < kRawMax)
+            raw_[rawLen_++] = char(ch);
+        else
+            rawOverflow_ = true;
     };
     auto digit = [this](int d, bool intPart) {
         bool significant = sigLen_ > 0 || sticky_ || d != 0;
@@ -689,8 +700,10 @@ NumberScanner::Result NumberScanner::Next(double* x) {
             if (!significant) --pointPos_;
         }
         if (significant) {
-            if (sigLen_ < kSigMax) sig_[sigLen_++] = char('0' + d);
-            else if (d != 0) sticky_ = true;
+            if (sigLen_ < kSigMax)
+                sig_[sigLen_++] = char('0' + d);
+            else if (d != 0)
+                sticky_ = true;
             if (mantDigits_ < 19) {
                 mant_ = mant_ * 10 + uint64_t(d);
                 ++mantDigits_;

@@ -15,14 +15,14 @@
 namespace arbgen {
 
 // The options, as the switches set them (16-bit signed unless stated).
-extern int16_t optBase;     // /B base frequency index: 0 = 100 kHz, 1 = 102.4 kHz
-extern int16_t optLength;   // /L buffer length in kilopoints
-extern int16_t optRate;     // /S n: sampling frequency 262144 / 2^n or 256000 / 2^n Hz
-extern int16_t optStamp;    // /T non-zero: stamp from the input file's date and time
-extern int16_t optRange1;   // /X channel 1 input range in dBV
-extern int16_t optRange2;   // /Y channel 2 input range in dBV
-extern int16_t testFlags;   // /D 1 no padding nor header rewrite, 2 self test, 4 square, 8 sum trace
-extern double binFreq;      // /F self-test frequency in radians per sample
+extern int16_t optBase;    // /B base frequency index: 0 = 100 kHz, 1 = 102.4 kHz
+extern int16_t optLength;  // /L buffer length in kilopoints
+extern int16_t optRate;    // /S n: sampling frequency 262144 / 2^n or 256000 / 2^n Hz
+extern int16_t optStamp;   // /T non-zero: stamp from the input file's date and time
+extern int16_t optRange1;  // /X channel 1 input range in dBV
+extern int16_t optRange2;  // /Y channel 2 input range in dBV
+extern int16_t testFlags;  // /D 1 no padding nor header rewrite, 2 self test, 4 square, 8 sum trace
+extern double binFreq;     // /F self-test frequency in radians per sample
 extern int16_t printEvery;  // /P print every value whose index is a multiple of it
 extern int16_t inspect;     // /Q only show the header of the input file
 
@@ -107,13 +107,13 @@ private:
     bool negative_ = false;
     char sig_[kSigMax + 2];
     int sigLen_ = 0;
-    bool sticky_ = false;      // a non-zero digit beyond the kept ones
-    int64_t pointPos_ = 0;     // value = 0.sig x 10^(pointPos_ + exp_)
+    bool sticky_ = false;   // a non-zero digit beyond the kept ones
+    int64_t pointPos_ = 0;  // value = 0.sig x 10^(pointPos_ + exp_)
     int64_t exp_ = 0;
-    uint64_t mant_ = 0;        // the first significant digits as an integer
+    uint64_t mant_ = 0;  // the first significant digits as an integer
     int mantDigits_ = 0;
-    bool mantExact_ = true;    // mant_ holds every significant digit
-    int64_t fracDigits_ = 0;   // digits after the point (for the short form)
+    bool mantExact_ = true;   // mant_ holds every significant digit
+    int64_t fracDigits_ = 0;  // digits after the point (for the short form)
 };
 
 int Main(int argc, char** argv);

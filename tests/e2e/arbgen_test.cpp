@@ -126,8 +126,7 @@ TEST(ArbgenConvert, SamplesArePaddedToTheBufferLength) {
         EXPECT_EQ(r.code, 0);
         bool padded = size_t(c.count) < c.samples;
         std::string head = std::string("\n\nParsing command line") + c.warning +
-                           "\nProcessing data points " +
-                           (padded ? "\nPadding output file." : "") +
+                           "\nProcessing data points " + (padded ? "\nPadding output file." : "") +
                            "\n\nDX462 Cap/Arb File\nLength = " + std::to_string(c.lenKpts) +
                            "k points\n";
         EXPECT_EQ(r.out.substr(0, head.size()), head);
@@ -153,8 +152,9 @@ TEST(ArbgenConvert, ScalingClampingAndTheirWarnings) {
     WriteFile(dir / "in.txt", "1.25\n0.5\n0\n-0.5\n-2\n");
     RunResult r = Arbgen({"in.txt", "out.46c"}, dir);
     EXPECT_EQ(r.code, 0);
-    ExpectStart(r.out, kParsing + "\nProcessing data points \nWARNING: Data overrange. Value "
-                                  "adjusted\nPadding output file.\n\nDX462 Cap/Arb File\n");
+    ExpectStart(r.out, kParsing +
+                           "\nProcessing data points \nWARNING: Data overrange. Value "
+                           "adjusted\nPadding output file.\n\nDX462 Cap/Arb File\n");
     std::vector<int32_t> s = CheckedSamples(ReadFile(dir / "out.46c"));
     ASSERT_EQ(s.size(), 4096u);
     EXPECT_EQ(std::vector<int32_t>(s.begin(), s.begin() + 6),
@@ -239,8 +239,8 @@ TEST(ArbgenConvert, HeaderFromSwitchesAndItsSummary) {
     ASSERT_NE(at, std::string::npos);
     std::string summary = r.out.substr(at);
     ExpectStart(summary,
-              "\n\nDX462 Cap/Arb File\nLength = 2k points\nBase Frequency = 1 (102.4 kHz)"
-              "\nSampling Frequency = 3 (262.1 kHz / 8)\nDate = ");
+                "\n\nDX462 Cap/Arb File\nLength = 2k points\nBase Frequency = 1 (102.4 kHz)"
+                "\nSampling Frequency = 3 (262.1 kHz / 8)\nDate = ");
     EXPECT_NE(summary.find("\nChannel 1 input range = -50 dBV\nChannel 2 input range = +34 dBV"),
               std::string::npos);
 
@@ -256,7 +256,11 @@ TEST(ArbgenConvert, HeaderFromSwitchesAndItsSummary) {
 }
 
 TEST(ArbgenConvert, StampFromTheInputFileDate) {
-    struct Case { int year; const char* date; uint8_t yearByte; } cases[] = {
+    struct Case {
+        int year;
+        const char* date;
+        uint8_t yearByte;
+    } cases[] = {
         {1998, "\nDate = 04/03/98\nTime = 14:05:08\n", 98},
         {2030, "\nDate = 04/03/30\nTime = 14:05:08\n", 130},
     };
@@ -300,15 +304,21 @@ TEST(ArbgenSwitches, RangeFailuresEndTheProgram) {
         const char* ini;  // null: no ini file
         std::string tail;
     } cases[] = {
-        {{"in.txt", "out.46c", "/X35"}, nullptr,
+        {{"in.txt", "out.46c", "/X35"},
+         nullptr,
          "\nWARNING: adjusting Ch1 input range up to next step"
          "\nParamRange(inputRng[0],-50,34) Failed on command line."},
-        {{"/Y-52", "in.txt", "out.46c"}, nullptr,
+        {{"/Y-52", "in.txt", "out.46c"},
+         nullptr,
          "\nParamRange(inputRng[1],-50,34) Failed on command line."},
-        {{"/B2", "in.txt", "out.46c"}, nullptr, "\nParamRange(BaseFreq,0,1) Failed on command line."},
-        {{"/S20", "in.txt", "out.46c"}, nullptr,
+        {{"/B2", "in.txt", "out.46c"},
+         nullptr,
+         "\nParamRange(BaseFreq,0,1) Failed on command line."},
+        {{"/S20", "in.txt", "out.46c"},
+         nullptr,
          "\nParamRange(SampleFreq,0,19) Failed on command line."},
-        {{"in.txt", "out.46c"}, "/L8\n/S-1 /L2\n",
+        {{"in.txt", "out.46c"},
+         "/L8\n/S-1 /L2\n",
          "\nParamRange(SampleFreq,0,19) Failed in ini file."},
     };
     for (const Case& c : cases) {
@@ -338,9 +348,10 @@ TEST(ArbgenSwitches, IniFileThenCommandLine) {
     EXPECT_EQ(r.code, 0);
     std::string ini = dir / "arbgen.ini";
     for (char& ch : ini) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    ExpectStart(r.out, "\nParsing " + ini + "\n---Bad switch #Z"
-                       "\nWARNING: adjusting Ch1 input range up to next step" + kParsing +
-                       "\nProcessing data points ");
+    ExpectStart(r.out, "\nParsing " + ini +
+                           "\n---Bad switch #Z"
+                           "\nWARNING: adjusting Ch1 input range up to next step" +
+                           kParsing + "\nProcessing data points ");
     std::string file = ReadFile(dir / "out.46c");
     EXPECT_EQ(Le16(file, 27), 6);   // the command line wins
     EXPECT_EQ(Le16(file, 29), 0);   // /B1 was dropped with the rest of its line
@@ -351,8 +362,8 @@ TEST(ArbgenSwitches, IniFileThenCommandLine) {
 
 TEST(ArbgenSwitches, HelpShowsTheCurrentValues) {
     TempDir dir;
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"/L8", "/X-10", "/?"}, std::vector<std::string>{"/L8", "/X-10"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"/L8", "/X-10", "/?"},
+                                                 std::vector<std::string>{"/L8", "/X-10"}}) {
         RunResult r = Arbgen(args, dir);
         EXPECT_EQ(r.code, 1);
         const std::string tail =
@@ -403,7 +414,8 @@ TEST(ArbgenFiles, BadInputAndOutputNames) {
         {{"adir", "out.46c"}, kParsing + "\nin Failed opening input file.\n"},
         {{"in.txt", "nodir/out.46c"}, kParsing + "\nout Failed opening output file.\n"},
         {{"in.txt", "adir"}, kParsing + "\nout Failed opening output file.\n"},
-        {{"in.txt", "IN.TXT"}, kParsing + "\nOutput file is the input file in.txt: Process aborted"},
+        {{"in.txt", "IN.TXT"},
+         kParsing + "\nOutput file is the input file in.txt: Process aborted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -472,13 +484,17 @@ TEST(ArbgenInspect, HeaderOfAFile) {
     r = Arbgen({"/Q1", "bad.46c"}, dir);
     EXPECT_EQ(r.code, 0);
     char calced[40];
-    std::snprintf(calced, sizeof calced, "Header checksum calced = 0x%02X", uint8_t(file[51] ^ 0x40));
+    std::snprintf(calced, sizeof calced, "Header checksum calced = 0x%02X",
+                  uint8_t(file[51] ^ 0x40));
     EXPECT_NE(r.out.find(calced), std::string::npos) << r.out;
 
     // Shorter than its header, empty, or missing: a clear message and exit code 1.
     WriteFile(dir / "short.46c", file.substr(0, 40));
     WriteFile(dir / "empty.46c", "");
-    struct Case { const char* name; std::string out; } cases[] = {
+    struct Case {
+        const char* name;
+        std::string out;
+    } cases[] = {
         {"short.46c", kParsing + "\nError reading file: short.46c holds 40 bytes, shorter than "
                                  "the 52-byte header"},
         {"empty.46c", kParsing + "\nError reading file: empty.46c holds 0 bytes, shorter than "
@@ -533,7 +549,8 @@ TEST(ArbgenTrace, PrintEveryNthValue) {
     RunResult r = Arbgen({"/P2", "in.txt", "out.46c"}, dir);
     EXPECT_EQ(r.code, 0);
     // Indexes 0 and 2, and the last value, read but not taken at index 4.
-    EXPECT_NE(r.out.find("\nProcessing data points 0.5\n-0.125\n0.75\n\nPadding"), std::string::npos)
+    EXPECT_NE(r.out.find("\nProcessing data points 0.5\n-0.125\n0.75\n\nPadding"),
+              std::string::npos)
         << r.out;
 }
 

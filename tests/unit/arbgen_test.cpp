@@ -26,7 +26,8 @@ public:
     }
     ~ScratchDir() {
         std::string cmd = "rm -rf '" + path_ + "'";
-        if (!path_.empty() && std::system(cmd.c_str()) != 0) {}
+        if (!path_.empty() && std::system(cmd.c_str()) != 0) {
+        }
     }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
@@ -96,55 +97,87 @@ std::vector<std::string> GeneratedNumbers(size_t count) {
     std::mt19937_64 rng(20260422);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     std::vector<std::string> out = {
-        "1.25", "-1.25", "1.2500000000000001", "-1.2500000000000001", "1.25000000000000000001",
-        "1.2499999999999999999", "125e-2", "0.0125e2", "+1.25", "1.250000000000000222",
-        "000000.5", "-0000", "-0.0", "0", "0e99999999999", "0.000000000000000000000000123",
-        "4.9406564584124654e-324", "2.4703282292062327e-324", "1e-400", "-1e400", "1e309",
-        "858993458.4e-9", "9007199254740993e-16", "9007199254740992e-16", "1e22", "1e23",
-        "123456789012345678901234567890e-30", "0.1", "0.2", "0.3", "1.", ".5", "-.5", "5.e-1",
-        "1E0", "1e+0", "1e-0", "1e00000000000000000000000000001",
+        "1.25",
+        "-1.25",
+        "1.2500000000000001",
+        "-1.2500000000000001",
+        "1.25000000000000000001",
+        "1.2499999999999999999",
+        "125e-2",
+        "0.0125e2",
+        "+1.25",
+        "1.250000000000000222",
+        "000000.5",
+        "-0000",
+        "-0.0",
+        "0",
+        "0e99999999999",
+        "0.000000000000000000000000123",
+        "4.9406564584124654e-324",
+        "2.4703282292062327e-324",
+        "1e-400",
+        "-1e400",
+        "1e309",
+        "858993458.4e-9",
+        "9007199254740993e-16",
+        "9007199254740992e-16",
+        "1e22",
+        "1e23",
+        "123456789012345678901234567890e-30",
+        "0.1",
+        "0.2",
+        "0.3",
+        "1.",
+        ".5",
+        "-.5",
+        "5.e-1",
+        "1E0",
+        "1e+0",
+        "1e-0",
+        "1e00000000000000000000000000001",
     };
     char buf[128];
     while (out.size() < count) {
         switch (rng() % 6) {
-        case 0:
-            std::snprintf(buf, sizeof buf, "%.7f", unit(rng));
-            out.push_back(buf);
-            break;
-        case 1:
-            std::snprintf(buf, sizeof buf, "%.17g", unit(rng) * 1.3);
-            out.push_back(buf);
-            break;
-        case 2: {
-            int prec = int(rng() % 26);
-            double mag = std::pow(10.0, double(int(rng() % 36) - 30));
-            std::snprintf(buf, sizeof buf, "%.*e", prec, unit(rng) * mag);
-            out.push_back(buf);
-            break;
-        }
-        case 3: {  // free-form digit strings
-            std::string s = (rng() % 3 == 0) ? "-" : (rng() % 5 == 0 ? "+" : "");
-            s += Digits(rng, int(rng() % 4));
-            s += "." + Digits(rng, int(rng() % 41));
-            if (s.find_first_of("0123456789") == std::string::npos) s += "7";
-            if (rng() % 2) s += (rng() % 2 ? "e" : "E") + std::to_string(int(rng() % 61) - 30);
-            out.push_back(s);
-            break;
-        }
-        case 4: {  // around the clamp, to the last bits
-            double v = 1.25 + double(int(rng() % 9) - 4) * 2.220446049250313e-16;
-            std::snprintf(buf, sizeof buf, "%.*g", 16 + int(rng() % 5), rng() % 2 ? v : -v);
-            out.push_back(buf);
-            break;
-        }
-        default: {  // long mantissas, either side of the kept-text limit
-            int n = 400 + int(rng() % 400);
-            std::string s = "0." + Digits(rng, n);
-            if (rng() % 2) s = Digits(rng, 1 + int(rng() % 3)) + s.substr(1) + "e-" +
-                               std::to_string(rng() % 5);
-            out.push_back(s);
-            break;
-        }
+            case 0:
+                std::snprintf(buf, sizeof buf, "%.7f", unit(rng));
+                out.push_back(buf);
+                break;
+            case 1:
+                std::snprintf(buf, sizeof buf, "%.17g", unit(rng) * 1.3);
+                out.push_back(buf);
+                break;
+            case 2: {
+                int prec = int(rng() % 26);
+                double mag = std::pow(10.0, double(int(rng() % 36) - 30));
+                std::snprintf(buf, sizeof buf, "%.*e", prec, unit(rng) * mag);
+                out.push_back(buf);
+                break;
+            }
+            case 3: {  // free-form digit strings
+                std::string s = (rng() % 3 == 0) ? "-" : (rng() % 5 == 0 ? "+" : "");
+                s += Digits(rng, int(rng() % 4));
+                s += "." + Digits(rng, int(rng() % 41));
+                if (s.find_first_of("0123456789") == std::string::npos) s += "7";
+                if (rng() % 2) s += (rng() % 2 ? "e" : "E") + std::to_string(int(rng() % 61) - 30);
+                out.push_back(s);
+                break;
+            }
+            case 4: {  // around the clamp, to the last bits
+                double v = 1.25 + double(int(rng() % 9) - 4) * 2.220446049250313e-16;
+                std::snprintf(buf, sizeof buf, "%.*g", 16 + int(rng() % 5), rng() % 2 ? v : -v);
+                out.push_back(buf);
+                break;
+            }
+            default: {  // long mantissas, either side of the kept-text limit
+                int n = 400 + int(rng() % 400);
+                std::string s = "0." + Digits(rng, n);
+                if (rng() % 2)
+                    s = Digits(rng, 1 + int(rng() % 3)) + s.substr(1) + "e-" +
+                        std::to_string(rng() % 5);
+                out.push_back(s);
+                break;
+            }
         }
     }
     return out;
@@ -157,8 +190,14 @@ TEST(NumberScanner, EveryValueIsStrtodsDoubleAndItsSample) {
     for (size_t i = 0; i < numbers.size(); ++i) text += numbers[i] + kSeparators[i % 6];
     // The default buffer, one so small that tokens straddle every refill, and one that
     // makes the batch reader move its window often.
-    struct Reader { size_t bufSize; Way way; } readers[] = {
-        {256 * 1024, Way::kNext}, {7, Way::kNext}, {256 * 1024, Way::kBatch}, {300, Way::kBatch},
+    struct Reader {
+        size_t bufSize;
+        Way way;
+    } readers[] = {
+        {256 * 1024, Way::kNext},
+        {7, Way::kNext},
+        {256 * 1024, Way::kBatch},
+        {300, Way::kBatch},
     };
     for (const Reader& reader : readers) {
         size_t bufSize = reader.bufSize;
@@ -260,10 +299,13 @@ TEST(NumberScanner, ReadErrorIsReported) {
 }
 
 TEST(Arbgen, SampleRule) {
-    struct Case { double x; int32_t s; } cases[] = {
-        {1.25, 1073741823}, {0.5, 429496729}, {0.0, 0},         {-0.0, 0},
-        {-0.5, -429496729}, {-1.25, -1073741823}, {1e-9, 1}, {-1e-9, -1},
-        {1.0, 858993458},   {5e-10, 0}, {-5e-10, 0},
+    struct Case {
+        double x;
+        int32_t s;
+    } cases[] = {
+        {1.25, 1073741823}, {0.5, 429496729},     {0.0, 0},    {-0.0, 0},
+        {-0.5, -429496729}, {-1.25, -1073741823}, {1e-9, 1},   {-1e-9, -1},
+        {1.0, 858993458},   {5e-10, 0},           {-5e-10, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(arbgen::SampleOf(c.x), c.s) << c.x;
 }
@@ -287,10 +329,13 @@ TEST(Arbgen, HeaderSumAndItsTrace) {
 }
 
 TEST(Arbgen, DosPackedDateAndTime) {
-    struct Case { int year, mon, day, hour, min, sec; uint16_t date, time; } cases[] = {
+    struct Case {
+        int year, mon, day, hour, min, sec;
+        uint16_t date, time;
+    } cases[] = {
         {1998, 4, 3, 14, 5, 9, 0x2483, 0x70A4},
         {1980, 1, 1, 0, 0, 0, 0x0021, 0x0000},
-        {1975, 6, 6, 6, 6, 6, 0x0021, 0x0000},     // before DOS's epoch: its first day
+        {1975, 6, 6, 6, 6, 6, 0x0021, 0x0000},  // before DOS's epoch: its first day
         {2107, 12, 31, 23, 59, 59, 0xFF9F, 0xBF7D},
         {2150, 1, 1, 1, 1, 1, 0xFF9F, 0xBF7D},     // beyond its last: the last second
         {2030, 7, 15, 8, 30, 60, 0x64EF, 0x43DD},  // a leap second stays in range
@@ -401,7 +446,8 @@ TEST(Arbgen, HeaderImage) {
     cap.lenKpts = 4;
     uint8_t image[arbgen::kImageLen];
     arbgen::BuildImage(cap, image);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(image), 21), std::string("DX462 Cap/Arb File\x1av1"));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(image), 21),
+              std::string("DX462 Cap/Arb File\x1av1"));
     EXPECT_EQ(image[21], 1);
     EXPECT_EQ(image[22], 0);
     EXPECT_EQ(image[23], 24);
@@ -420,7 +466,8 @@ TEST(Arbgen, SwitchAdjustments) {
         {"-l8", &arbgen::optLength, 8, ""},
         {"/L-3", &arbgen::optLength, -2, "\nWARNING: adjusting length up to next page boundary"},
         // Beyond 16 bits the value saturates rather than wrapping round to a small length.
-        {"/L70000", &arbgen::optLength, 32767, "\nWARNING: adjusting length up to next page boundary"},
+        {"/L70000", &arbgen::optLength, 32767,
+         "\nWARNING: adjusting length up to next page boundary"},
         {"/X-51", &arbgen::optRange1, -50, "\nWARNING: adjusting Ch1 input range up to next step"},
         {"/x33", &arbgen::optRange1, 34, "\nWARNING: adjusting Ch1 input range up to next step"},
         {"/Y-10", &arbgen::optRange2, -10, ""},

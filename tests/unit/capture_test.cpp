@@ -20,8 +20,8 @@ TEST(CaptureHeader, FieldsSitAtTheirOffsetsAndReadBack) {
     uint8_t b[kCaptureHeaderLen];
     std::fill(b, b + kCaptureHeaderLen, 0xEE);  // every byte must be written
     h.Encode(b);
-    const uint8_t want[kCaptureHeaderLen] = {4, 0, 1, 0, 19, 0, 0, 0, 0xF6, 0xFF, 9, 0,
-                                             5, 0, 14, 0, 0, 3, 4, 98, 0x83, 0x24, 0xA4, 0x70};
+    const uint8_t want[kCaptureHeaderLen] = {4, 0, 1,  0, 19, 0, 0, 0,  0xF6, 0xFF, 9,    0,
+                                             5, 0, 14, 0, 0,  3, 4, 98, 0x83, 0x24, 0xA4, 0x70};
     for (int i = 0; i < kCaptureHeaderLen; ++i) EXPECT_EQ(b[i], want[i]) << "offset " << i;
 
     CaptureHeader r = CaptureHeader::Decode(b);
@@ -48,12 +48,12 @@ TEST(CaptureHeader, YearFrom2028OnReadsBackUnsigned) {
 }
 
 TEST(CaptureHeader, SampleRate) {
-    struct Case { int16_t base, rate; double hz; } cases[] = {
-        {1, 19, 262144.0},
-        {0, 19, 256000.0},
-        {0, 0, 256000.0 / 524288.0},
-        {1, 16, 262144.0 / 8},
-        {0, 16, 256000.0 / 8},
+    struct Case {
+        int16_t base, rate;
+        double hz;
+    } cases[] = {
+        {1, 19, 262144.0},     {0, 19, 256000.0},     {0, 0, 256000.0 / 524288.0},
+        {1, 16, 262144.0 / 8}, {0, 16, 256000.0 / 8},
     };
     for (const Case& c : cases) {
         CaptureHeader h;
@@ -64,11 +64,12 @@ TEST(CaptureHeader, SampleRate) {
 }
 
 TEST(CaptureHeader, SampleValuesAsTheExportPrintsThem) {
-    struct Case { int32_t s; const char* text; } cases[] = {
-        {858993459, "      1.0000000"},
-        {-1073741823, "     -1.2500000"},
-        {1073741823, "      1.2500000"},
-        {0, "      0.0000000"},
+    struct Case {
+        int32_t s;
+        const char* text;
+    } cases[] = {
+        {858993459, "      1.0000000"},  {-1073741823, "     -1.2500000"},
+        {1073741823, "      1.2500000"}, {0, "      0.0000000"},
         {429496729, "      0.5000000"},
     };
     for (const Case& c : cases) {
