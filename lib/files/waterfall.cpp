@@ -111,6 +111,7 @@ int16_t BufferExport::ExportWaterfall() {
     ok = ok && TransferList(srcLst, hdrSoc, 0, 0, dLive, 1) == 0 &&
          TransferList(inputLst, hdrSoc, 0, 0, dLive, 0) == 0 &&
          TransferList(trigLst, hdrSoc, 0, 0, dLive, 0) == 0;
+    ok = ok && hdrSoc->isGood();  // no list ran past the end of the block
     for (int16_t d = 0; ok && d < 2; ++d)
         if (wfDisp[d].traceCount) ok = AxisFits(d, wfDisp[d].xtp);
     ok = ok && TransferTag(inSoc, kHeadersTag, 0) == 0;

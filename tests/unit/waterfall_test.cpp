@@ -1,0 +1,574 @@
+// The waterfall export: trace order through the ring, the points of each trace kind,
+// ranges from the switches and from the dialogue, the averages and their cap, the
+// settings text, the viewed column, and the files refused as invalid.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "files/bufexport.h"
+#include "files/buffer.h"
+#include "files/export_options.h"
+#include "files/filetype.h"
+#include "io/bytes.h"
+#include "io/outp.h"
+#include "params/action.h"
+
+namespace {
+
+std::string Le16(uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }
+std::string Le32(uint32_t v) { return Le16(uint16_t(v)) + Le16(uint16_t(v >> 16)); }
+
+std::string Framed(const std::string& body) {
+    uint8_t sum = 0xB1;
+    for (char c : body) sum ^= uint8_t(c);
+    return Le32(uint32_t(body.size())) + body + char(sum);
+}
+
+// One display of a fixture file. The settings are the live settings of the lists when
+// the file is built; the points of stored trace s (file order) at index i are
+// (1000 s + i, -i).
+struct WfSide {
+    uint32_t traces = 0;
+    int16_t xtp = 1;
+    uint16_t ringPos = 0;
+    int16_t octPoints = 0;
+    int32_t pointsPerTrace = 0;  // P, as the settings give it
+    std::vector<int32_t> avg;    // avgCount per trace, file order; default 5 each
+};
+
+struct WfFile {
+    WfSide side[2];
+    bool newerLists = false;    // list 1 of the first display from a newer settings version
+    bool headersTag = true;
+    bool dataTag = true;
+    int32_t extraBlocks = 0;    // dataBlocks beyond what the traces need
+};
+
+int32_t BlocksFor(const WfSide& s) {
+    int64_t bytes = int64_t(s.traces) * s.pointsPerTrace * 8;
+    return int32_t((bytes + kSampleBlockLen - 1) / kSampleBlockLen);
+}
+
+std::string BuildWaterfall(const WfFile& f) {
+    MemSocket hdr(4096);
+    std::string pre;
+    for (int d = 0; d < 2; ++d) pre += Le32(uint32_t(BlocksFor(f.side[d]) + f.extraBlocks));
+    for (int d = 0; d < 2; ++d) {
+        std::string rec(kWfDisplayLen, '\0');
+        uint8_t* r = reinterpret_cast<uint8_t*>(&rec[0]);
+        PutLE32(r, f.side[d].traces);
+        PutLE16(r + 4, uint16_t(f.side[d].xtp));
+        PutLE16(r + 14, f.side[d].ringPos);
+        PutLE16(r + 26, uint16_t(f.side[d].octPoints));
+        pre += rec;
+    }
+    pre += std::string(2, '\0');
+    hdr.write(pre.data(), uint16_t(pre.size()));
+    PaoInt& ver = cat::PaoVer();
+    int16_t version = ver.value(dLive);
+    for (int16_t d = 0; d < 2; ++d) {
+        if (!f.side[d].traces) continue;
+        if (f.newerLists && d == 0) ver.set(int16_t(version + 1));
+        TransferList(measLst, &hdr, 1, d, dLive, 1);
+        ver.set(version);
+        TransferList(viewLst, &hdr, 1, d, dLive, 0);
+    }
+    TransferList(srcLst, &hdr, 1, 0, dLive, 1);
+    TransferList(inputLst, &hdr, 1, 0, dLive, 0);
+    TransferList(trigLst, &hdr, 1, 0, dLive, 0);
+    MemSocket block(8192);
+    hdr.transfer(&block, 1);
+    std::string file = std::string(FileSignature(kWaterfallFile), kSignatureLen) +
+                       Le16(kWaterfallFile) +
+                       std::string(reinterpret_cast<char*>(block.base), size_t(block.len));
+    if (f.headersTag) file += "WaterFall Headers:";
+    for (int d = 0; d < 2; ++d) {
+        const WfSide& s = f.side[d];
+        for (uint32_t done = 0; done < s.traces;) {
+            std::string entries;
+            for (int k = 0; k < 204 && done < s.traces; ++k, ++done) {
+                int32_t avg = done < s.avg.size() ? s.avg[done] : 5;
+                entries += std::string(16, '\x11') + Le32(uint32_t(avg));
+            }
+            file += Framed(entries);
+        }
+    }
+    for (int d = 0; d < 2; ++d) {
+        const WfSide& s = f.side[d];
+        if (!s.traces) continue;
+        if (f.dataTag) file += "WaterFall Data:";
+        std::string data;
+        for (uint32_t t = 0; t < s.traces; ++t)
+            for (int32_t i = 0; i < s.pointsPerTrace; ++i) {
+                uint8_t p[8];
+                PutLEFloat(p, float(1000 * t + uint32_t(i)));
+                PutLEFloat(p + 4, float(-i));
+                data.append(reinterpret_cast<char*>(p), 8);
+            }
+        data.resize(size_t(BlocksFor(s) + f.extraBlocks) * kSampleBlockLen, '\0');
+        file += data;
+    }
+    return file;
+}
+
+std::deque<std::string> answers;
+bool Answer(std::string* line) {
+    if (answers.empty()) return false;
+    *line = answers.front();
+    answers.pop_front();
+    return true;
+}
+
+struct Outcome {
+    int16_t rc = -1;
+    std::string out, console;
+
+    // The trace numbers in the order exported.
+    std::vector<int> Traces() const {
+        std::vector<int> t;
+        const std::string mark = "-----Waterfall:";
+        for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1))
+            t.push_back(std::atoi(out.c_str() + out.find('#', at) + 1));
+        return t;
+    }
+    // The point lines of the n-th exported trace.
+    std::vector<std::string> Points(size_t n) const {
+        const std::string mark = "-----Waterfall:";
+        size_t at = out.find(mark);
+        for (size_t k = 0; k < n && at != std::string::npos; ++k) at = out.find(mark, at + 1);
+        std::vector<std::string> lines;
+        if (at == std::string::npos) return lines;
+        size_t end = out.find(mark, at + 1);
+        if (end == std::string::npos) end = out.size();
+        for (size_t p = out.find("\r\n", at) + 2; p < end;) {
+            size_t e = out.find("\r\n", p);
+            std::string line = out.substr(p, e - p);
+            if (!line.empty() && line[0] == ' ' && line.find('\t') != std::string::npos &&
+                line.find("Real") == std::string::npos)
+                lines.push_back(line);
+            p = e + 2;
+        }
+        return lines;
+    }
+};
+
+class Waterfall : public testing::Test {
+protected:
+    void SetUp() override {
+        saved = exportOptions;
+        if (ListsBuilt()) DestroyLists();
+        BuildLists();
+        SortLists(paoGrowth);
+        answers.clear();
+        char tmpl[] = "/tmp/dx462-wf-XXXXXX";
+        dir = mkdtemp(tmpl) ? tmpl : "/tmp";
+    }
+    void TearDown() override {
+        exportOptions = saved;
+        unlink((dir + "/IN.46W").c_str());
+        unlink((dir + "/OUT.ASC").c_str());
+        rmdir(dir.c_str());
+    }
+
+    // An FFT display of 400 lines (P = 512 for a frequency trace) with n traces.
+    WfSide Fft(uint32_t n, int16_t xtp = 1) {
+        WfSide s;
+        s.traces = n;
+        s.xtp = xtp;
+        s.pointsPerTrace = 512;
+        return s;
+    }
+
+    // Builds the file from the live settings; then the lists are built afresh, so the
+    // export sees only what the file holds.
+    Outcome Export(const WfFile& f) { return ExportBytes(BuildWaterfall(f)); }
+
+    Outcome ExportBytes(const std::string& bytes) {
+        DestroyLists();
+        BuildLists();
+        SortLists(paoGrowth);
+        {
+            std::ofstream o(dir + "/IN.46W", std::ios::binary);
+            o.write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        Outcome r;
+        SpanSocket in((dir + "/IN.46W").c_str());
+        in.setMode(0);
+        EXPECT_EQ(in.openGuarded(100), 0);
+        SpanSocket out((dir + "/OUT.ASC").c_str());
+        out.setMode(1);
+        EXPECT_EQ(out.openGuarded(100), 0);
+        testing::internal::CaptureStdout();
+        int16_t kind = -1;
+        if (TransferFileKind(&in, kind, 0) == 0) {
+            BufferExport bx(kind);
+            bx.readAnswer = Answer;
+            r.rc = bx.ExportBuffer(&in, &out);
+        }
+        std::fflush(stdout);
+        r.console = testing::internal::GetCapturedStdout();
+        in.close();
+        out.close();
+        std::ifstream i(dir + "/OUT.ASC", std::ios::binary);
+        r.out.assign(std::istreambuf_iterator<char>(i), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(bbInUse);
+        return r;
+    }
+
+    void Range(int d, int16_t first, int16_t last) {
+        exportOptions.wfFirst[d] = first;
+        exportOptions.wfLast[d] = last;
+    }
+
+    ExportOptions saved;
+    std::string dir;
+};
+
+TEST_F(Waterfall, TracesComeOutInRingOrderWithTheirOwnData) {
+    struct Case { uint16_t ringPos; std::vector<int> order; } cases[] = {
+        {0x0000, {4, 3, 2, 1, 0}},
+        {0x8002, {1, 0, 4, 3, 2}},
+        {0x8000, {4, 3, 2, 1, 0}},
+        {0x0003, {4, 3, 2, 1, 0}},  // W counts only with bit 15
+    };
+    for (const Case& c : cases) {
+        WfFile f;
+        f.side[0] = Fft(5);
+        f.side[0].ringPos = c.ringPos;
+        Range(0, 0, 4);
+        Outcome r = Export(f);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.Traces(), c.order) << std::hex << c.ringPos;
+        // The k-th stored trace is the k-th exported: its first real part is 1000 k.
+        for (size_t k = 0; k < c.order.size(); ++k) {
+            std::vector<std::string> p = r.Points(k);
+            ASSERT_FALSE(p.empty());
+            char want[32];
+            std::snprintf(want, sizeof want, "%15.7g", 1000.0 * double(k));
+            EXPECT_EQ(p[0].substr(18, 15), want) << k;
+        }
+    }
+}
+
+TEST_F(Waterfall, PointsPerTraceFollowTheMeasurement) {
+    struct Case {
+        const char* what;
+        std::function<void()> settings;
+        int16_t xtp;
+        int32_t points;  // P
+        int16_t octPoints;
+        size_t exported;
+    } cases[] = {
+        // FFT frequency: indexes 0 to lines + 1.
+        {"400 lines", [] { cat::FftLines(0).set(2); }, 1, 512, 0, 402},
+        {"100 lines, xtp 0", [] { cat::FftLines(0).set(0); }, 0, 128, 0, 102},
+        // Time: all points, doubled in baseband.
+        {"time", [] { cat::FftLines(0).set(2); }, -1, 1024, 0, 1024},
+        {"zoomed time",
+         [] {
+             cat::FftLines(0).set(1);
+             cat::StartFreq(0).value(0).set(FreqValue{4096, 1.0});
+         },
+         -1, 256, 0, 256},
+        {"lag", [] { cat::FftLines(0).set(3); }, 2, 1024, 0, 1024},
+        // Octave: the first bands + 1 points of octPoints.
+        {"third octave",
+         [] {
+             cat::MeasureGroup(0).set(1);
+             cat::OctaveResolution(0).set(1);
+             cat::OctaveSpan(0).setOctaves(1, 11);
+         },
+         5, 40, 40, 34},
+        // Swept sine: # of Points.
+        {"sweep",
+         [] {
+             cat::MeasureGroup(0).set(2);
+             cat::NumPoints(0).set(50);
+         },
+         4, 50, 0, 50},
+    };
+    for (const Case& c : cases) {
+        if (ListsBuilt()) DestroyLists();
+        BuildLists();
+        SortLists(paoGrowth);
+        c.settings();
+        WfFile f;
+        f.side[0].traces = 3;
+        f.side[0].xtp = c.xtp;
+        f.side[0].pointsPerTrace = c.points;
+        f.side[0].octPoints = c.octPoints;
+        Range(0, 0, 2);
+        Outcome r = Export(f);
+        EXPECT_EQ(r.rc, 0) << c.what;
+        EXPECT_EQ(r.Traces(), (std::vector<int>{2, 1, 0})) << c.what;
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r.Points(k).size(), c.exported) << c.what;
+        // Each trace starts at its own first point: the traces are P points apart.
+        std::vector<std::string> p = r.Points(1);
+        ASSERT_FALSE(p.empty()) << c.what;
+        EXPECT_NE(p[0].find("         1000\t"), std::string::npos) << c.what << p[0];
+    }
+}
+
+TEST_F(Waterfall, CaptureTracesShowAsTheTimeMeasurement) {
+    cat::FftLines(1).set(0);
+    WfFile f;
+    f.side[1].traces = 2;
+    f.side[1].xtp = 3;
+    f.side[1].pointsPerTrace = 256;  // 100 lines, baseband: doubled
+    Range(1, 0, 1);
+    Outcome r = Export(f);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.Points(0).size(), 256u);
+    EXPECT_EQ(std::string(cat::Measurement(1).text(0, dLive)), "Time 2");
+    // The time axis starts at 0.
+    EXPECT_EQ(r.Points(0)[0].substr(0, 15), "              0");
+    // Octave group: the octave measurement of the channel.
+    DestroyLists();
+    BuildLists();
+    SortLists(paoGrowth);
+    cat::MeasureGroup(0).set(1);
+    WfFile g;
+    g.side[0].traces = 1;
+    g.side[0].xtp = 3;
+    g.side[0].octPoints = g.side[0].pointsPerTrace = 20;
+    Range(0, 0, 0);
+    r = Export(g);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(std::string(cat::Measurement(0).text(0, dLive)), "Oct. ch1");
+}
+
+TEST_F(Waterfall, RangesFromTheSwitches) {
+    struct Case { int16_t first, last; std::vector<int> traces; bool settings; } cases[] = {
+        {3, 29, {19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3}, true},
+        {30, 40, {}, true},  // 30 to 30: the settings text, but no trace
+        {5, 2, {5}, true},   // an end before the start is the start
+        {0, -3, {19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, true},
+    };
+    for (const Case& c : cases) {
+        WfFile f;
+        f.side[0] = Fft(20);
+        Range(0, c.first, c.last);
+        Outcome r = Export(f);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.Traces(), c.traces) << c.first << "-" << c.last;
+        EXPECT_EQ(r.console.find("Starting trace number"), std::string::npos);
+        EXPECT_EQ(r.out.find("# Avgs: ") != std::string::npos, c.settings);
+    }
+}
+
+TEST_F(Waterfall, RangeDialogue) {
+    struct Case {
+        std::vector<std::string> typed;
+        std::vector<int> traces;
+        bool askedEnd;
+    } cases[] = {
+        {{"2", "3"}, {3, 2}, true},
+        {{"-1"}, {}, false},   // skips; no end asked, no settings text
+        {{"abc"}, {}, false},  // not a number: skipped too
+        {{}, {}, false},       // end of input
+        {{"1", "x"}, {}, true},
+        {{" 0 ", "0"}, {0}, true},
+    };
+    for (const Case& c : cases) {
+        answers.assign(c.typed.begin(), c.typed.end());
+        WfFile f;
+        f.side[1] = Fft(4);  // only display B holds traces
+        cat::FftLines(1).set(2);
+        Outcome r = Export(f);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.Traces(), c.traces) << c.typed.size();
+        EXPECT_EQ(r.console.find("Channel A"), std::string::npos);
+        EXPECT_NE(r.console.find("\nChannel B contains 4 traces\nEnter desired range to extract\n"
+                                 "(Enter starting trace number <= -1 to skip this channel)\n"
+                                 "Starting trace number: "),
+                  std::string::npos);
+        EXPECT_EQ(r.console.find("Ending trace number: ") != std::string::npos, c.askedEnd);
+        EXPECT_EQ(r.out.empty(), c.traces.empty());
+    }
+}
+
+TEST_F(Waterfall, TraceHeadingsAveragesAndDataOnly) {
+    cat::NumAvgs(0).set(10);
+    WfFile f;
+    f.side[0] = Fft(3);
+    f.side[0].avg = {4, 99, 7};  // traces 2, 1, 0: trace t shows entry t - 1
+    Range(0, 0, 2);
+    Outcome r = Export(f);
+    EXPECT_EQ(r.rc, 0);
+    const char* heading2 = "\r\n-----Waterfall:A Trace #2 Data -----\r\n-- Num of Avg.: 10 --\r\n"
+                           "            x  \t         Real    \t         Imag"
+                           "    \t      Log Mag\r\n";
+    EXPECT_NE(r.out.find(heading2), std::string::npos);
+    EXPECT_NE(r.out.find("Trace #1 Data -----\r\n-- Num of Avg.: 4 --\r\n"), std::string::npos);
+    // Trace 0 has no entry of its own and shows the cap.
+    EXPECT_NE(r.out.find("Trace #0 Data -----\r\n-- Num of Avg.: 10 --\r\n"), std::string::npos);
+    EXPECT_NE(r.console.find("-----Waterfall:A Trace #1 Data -----\r\n-- Num of Avg.: 4 --"),
+              std::string::npos);
+    // Four columns with the viewed value.
+    std::vector<std::string> p = r.Points(0);
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(std::count(p[0].begin(), p[0].end(), '\t'), 3);
+
+    exportOptions.dataOnly = 1;
+    cat::NumAvgs(0).set(10);
+    r = Export(f);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out.find("\r\n-----Waterfall:A Trace #2 Data -----\r\n"), 0u);
+    EXPECT_EQ(r.out.find("Num of Avg"), std::string::npos);
+    EXPECT_EQ(r.out.find("Real"), std::string::npos);
+    EXPECT_EQ(r.out.find("# Avgs: "), std::string::npos);
+    EXPECT_NE(r.console.find("-- Num of Avg.: 10 --"), std::string::npos);
+    EXPECT_EQ(r.Traces(), (std::vector<int>{2, 1, 0}));
+}
+
+TEST_F(Waterfall, OctaveIntegrationTimeAndSweepWithoutCap) {
+    cat::MeasureGroup(0).set(1);
+    cat::OctIntegrationTime(0).set(2.0f);
+    WfFile f;
+    f.side[0].traces = 2;
+    f.side[0].xtp = 5;
+    f.side[0].octPoints = f.side[0].pointsPerTrace = 16;
+    f.side[0].avg = {1, 5};
+    Range(0, 0, 1);
+    Outcome r = Export(f);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_NE(r.out.find("Trace #1 Data -----\r\n-- Integration time:  1.00000 (s) -- \r\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("Trace #0 Data -----\r\n-- Integration time:  2.00000 (s) -- \r\n"),
+              std::string::npos);
+
+    DestroyLists();
+    BuildLists();
+    SortLists(paoGrowth);
+    cat::MeasureGroup(0).set(2);
+    cat::NumPoints(0).set(10);
+    WfFile g;
+    g.side[0].traces = 2;
+    g.side[0].xtp = 4;
+    g.side[0].pointsPerTrace = 10;
+    g.side[0].avg = {500, 1};
+    Range(0, 0, 1);
+    r = Export(g);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_NE(r.out.find("Trace #1 Data -----\r\n-- Num of Avg.: 500 --"), std::string::npos);
+}
+
+TEST_F(Waterfall, ViewedColumnDroppedForNyquist) {
+    cat::ViewType(0).set(7);
+    WfFile f;
+    f.side[0] = Fft(1);
+    f.side[1] = Fft(1);
+    cat::FftLines(1).set(2);
+    Range(0, 0, 0);
+    Range(1, 0, 0);
+    Outcome r = Export(f);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_NE(r.console.find("\nNyquist viewed data not shown"), std::string::npos);
+    EXPECT_EQ(exportOptions.showViewed, 0);
+    // Both displays then export three columns.
+    for (size_t k = 0; k < 2; ++k) {
+        std::vector<std::string> p = r.Points(k);
+        ASSERT_FALSE(p.empty());
+        EXPECT_EQ(std::count(p[0].begin(), p[0].end(), '\t'), 2);
+    }
+    EXPECT_NE(r.out.find("\t         Imag\r\n"), std::string::npos);
+}
+
+TEST_F(Waterfall, InvalidFilesEndTheConversion) {
+    const std::string kHeaderPart = "Invalid file format: process aborted\r\n";
+    struct Case {
+        const char* what;
+        std::function<void(WfFile&)> change;
+        std::string message;
+    } cases[] = {
+        {"too many traces", [](WfFile& f) { f.side[0].traces = 16384; f.side[0].pointsPerTrace = 0; },
+         kHeaderPart},
+        {"FFT with a sweep axis", [](WfFile& f) { f.side[0].xtp = 4; }, kHeaderPart},
+        {"FFT with an index axis", [](WfFile& f) { f.side[0].xtp = 7; }, kHeaderPart},
+        {"settings of a newer version", [](WfFile& f) { f.newerLists = true; }, kHeaderPart},
+        {"no headers tag", [](WfFile& f) { f.headersTag = false; }, kHeaderPart},
+        {"no data tag", [](WfFile& f) { f.dataTag = false; },
+         "\nInvalid file format: process aborted"},
+    };
+    for (const Case& c : cases) {
+        WfFile f;
+        f.side[0] = Fft(2);
+        c.change(f);
+        Range(0, 0, 1);
+        Outcome r = Export(f);
+        EXPECT_EQ(r.rc, 3) << c.what;
+        EXPECT_NE(r.console.find(c.message), std::string::npos) << c.what << ": " << r.console;
+        EXPECT_EQ(r.Traces().size(), 0u) << c.what;
+    }
+    // Group and axis kinds that do not go together.
+    struct Mismatch { int16_t group, xtp; } mismatches[] = {{1, 1}, {1, 2}, {2, 3}, {2, 1}, {5, 0}};
+    for (const Mismatch& m : mismatches) {
+        DestroyLists();
+        BuildLists();
+        SortLists(paoGrowth);
+        cat::MeasureGroup(0).set(m.group);
+        WfFile f;
+        f.side[0].traces = 1;
+        f.side[0].xtp = m.xtp;
+        f.side[0].pointsPerTrace = 10;
+        Range(0, 0, 0);
+        Outcome r = Export(f);
+        EXPECT_EQ(r.rc, 3) << m.group << " " << m.xtp;
+        EXPECT_EQ(r.console, kHeaderPart) << m.group << " " << m.xtp;
+    }
+}
+
+TEST_F(Waterfall, DataEndingEarly) {
+    WfFile f;
+    f.side[0] = Fft(4);
+    f.side[1] = Fft(1);
+    cat::FftLines(1).set(2);
+    Range(0, 0, 3);
+    Range(1, 0, 0);
+    std::string bytes = BuildWaterfall(f);
+    // Cut inside display A's second block: its first block's traces stay, and B's tag
+    // check then fails.
+    std::string cut = bytes.substr(0, bytes.size() - size_t(BlocksFor(f.side[1])) * 8192 - 15 -
+                                          100);
+    Outcome r = ExportBytes(cut);
+    EXPECT_EQ(r.rc, 3);
+    EXPECT_EQ(r.Traces(), (std::vector<int>{3, 2}));
+    EXPECT_NE(r.console.find("\nProblem reading data: process aborted"), std::string::npos);
+    EXPECT_NE(r.console.find("\nInvalid file format: process aborted"), std::string::npos);
+}
+
+TEST_F(Waterfall, DamagedFilesNeverCrash) {
+    cat::FftLines(0).set(0);
+    cat::FftLines(1).set(0);
+    WfFile f;
+    f.side[0] = Fft(3);
+    f.side[0].pointsPerTrace = 128;
+    f.side[1] = Fft(2);
+    f.side[1].pointsPerTrace = 128;
+    f.side[1].ringPos = 0x8001;
+    const std::string file = BuildWaterfall(f);
+    Range(0, 0, 100);
+    Range(1, 0, 100);
+    size_t data = file.find("WaterFall Data:");
+    for (size_t p = kFileTypeHeaderLen; p < file.size(); p += p < data + 40 ? 1 : 1021) {
+        for (int flip = 0; flip < 2; ++flip) {
+            std::string damaged = flip ? file : file.substr(0, p);
+            if (flip) damaged[p] = char(damaged[p] ^ 0xA5);
+            Outcome r = ExportBytes(damaged);
+            ASSERT_TRUE(r.rc == 0 || r.rc == 3) << (flip ? "flipped at " : "cut at ") << p;
+            exportOptions.showViewed = 1;
+        }
+    }
+}
+
+}  // namespace
