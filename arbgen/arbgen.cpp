@@ -363,20 +363,19 @@ int16_t ConvertAscii(const char* in, const char* out) {
     NumberScanner::Result last = NumberScanner::kNumber;
     while (last == NumberScanner::kNumber) {
         int n = scan.Batch(xs, kBatch, &last);
-        if (printEvery != 0) {
-            // Every value read is traced, the last one too when the file ends in it.
-            int traced = n + (last == NumberScanner::kLast);
-            for (int i = 0; i < traced; ++i)
-                if ((c + i) % printEvery == 0) MsgRaw("%g\n", xs[i]);
-        }
         // The samples, with the peak and the clamp, in a loop without branches on the
-        // data; the overrange warnings, one for each value beyond the clamp, after it.
+        // data; then the overrange warnings, one for each value beyond the clamp.
         double batchPeak = ScaleBatch(xs, n, 0.0, samples);
         if (batchPeak > peak) peak = batchPeak;
-        bool over = batchPeak > 1.25;
-        if (over) {
-            for (int i = 0; i < n; ++i)
-                if (std::fabs(xs[i]) > 1.25) Msg("WARNING: Data overrange. Value adjusted");
+        if (printEvery != 0 || batchPeak > 1.25) {
+            // Traces and warnings in the order of the values; the last value read is
+            // traced too when the file ends in it, though it is not taken.
+            int traced = n + (printEvery != 0 && last == NumberScanner::kLast);
+            for (int i = 0; i < traced; ++i) {
+                if (printEvery != 0 && (c + i) % printEvery == 0) MsgRaw("%g\n", xs[i]);
+                if (i < n && std::fabs(xs[i]) > 1.25)
+                    Msg("WARNING: Data overrange. Value adjusted");
+            }
         }
         sink.PutSamples(samples, n);
         c += n;

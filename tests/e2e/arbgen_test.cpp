@@ -552,6 +552,14 @@ TEST(ArbgenTrace, PrintEveryNthValue) {
     EXPECT_NE(r.out.find("\nProcessing data points 0.5\n-0.125\n0.75\n\nPadding"),
               std::string::npos)
         << r.out;
+
+    // A trace and the warning of the same value come in the order the values are read.
+    WriteFile(dir / "in.txt", "0.5\n3\n0.25\n");
+    r = Arbgen({"/P1", "in.txt", "out.46c"}, dir);
+    EXPECT_NE(r.out.find("\nProcessing data points 0.5\n3\n\nWARNING: Data overrange. Value "
+                         "adjusted0.25\n\nPadding"),
+              std::string::npos)
+        << r.out;
 }
 
 // An ARBGEN file goes to the multi-disk form and back byte for byte.
