@@ -321,7 +321,10 @@ void WriteDisplaySettings(DisplayBuf& d) {
 
     TransferList(measLst, &s, 1, 0, dLive, 1);
     TransferList(viewLst, &s, 1, 0, dLive, 0);
-    if (plat >= 111) TransferList(fileLst, &s, 1, 0, dLive, 0);
+    // The File List exists from platform 111 on, and readers look for it only in blocks of
+    // settings version 4 or more: a version lowered by an earlier platform choice leaves it
+    // out, so the file stays readable.
+    if (plat >= 111 && cat::PaoVer().value(dLive) >= 4) TransferList(fileLst, &s, 1, 0, dLive, 0);
     TransferList(srcLst, &s, 1, 0, dLive, 1);
     TransferList(inputLst, &s, 1, 0, dLive, 0);
     TransferList(trigLst, &s, 1, 0, dLive, 0);

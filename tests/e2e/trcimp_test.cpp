@@ -601,6 +601,16 @@ TEST(Trcimp, PlatformVersionFromIniAndCommandLine) {
     int dataLines = 0;
     ExportSettings(dir, "B.46D", &dataLines);
     EXPECT_EQ(dataLines, 401);
+    // 111 after the ini file's 107: the File List needs settings version 4, so a file of
+    // the lowered version leaves it out and stays readable.
+    r = e2e::Run(exe, {"A.DAT", "C.46D", "/V111"}, dir.path());
+    d = ParseDisplay(ReadFile(dir / "C.46D"));
+    ASSERT_TRUE(d.ok) << r.out;
+    EXPECT_EQ(d.version, "plat111 pao2");
+    dataLines = 0;
+    std::string settings = ExportSettings(dir, "C.46D", &dataLines);
+    EXPECT_NE(settings.find("Measure Group:"), std::string::npos) << settings;
+    EXPECT_EQ(dataLines, 401);
 }
 
 TEST(Trcimp, HelpAndSwitches) {
