@@ -70,6 +70,7 @@ private:
     WfDisplay wfDisp[2];
     float* traceAvg[2] = {nullptr, nullptr};
     float avgCap[2] = {0, 0};      // the limit of each display's averages
+    int16_t groupA = 0;            // measurement group that rules averages and points
     int32_t first = 0, last = 0;   // trace range of the current display
     XAxis* axis = nullptr;
     int32_t points = 0;            // points per trace

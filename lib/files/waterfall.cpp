@@ -120,9 +120,12 @@ int16_t BufferExport::ExportWaterfall() {
         return 3;
     }
 
+    // The measurement group of display A rules the averages and the points of both
+    // displays. A file without traces on A carries no settings of A, so there B's own
+    // group stands in, not a group left over from an earlier file.
+    groupA = Group(wfDisp[0].traceCount ? 0 : 1);
     // The trace entries; each average is limited by the display's own averaging setting,
     // except in the swept sine.
-    const int16_t groupA = Group(0);
     for (int16_t d = 0; d < 2; ++d) {
         uint32_t count = wfDisp[d].traceCount;
         if (!count) continue;
@@ -253,7 +256,6 @@ int16_t BufferExport::WaterfallAxis(int16_t display) {
 int16_t BufferExport::ExportTraces(int16_t d) {
     if (WaterfallAxis(d) != 0) return 1;
     const WfDisplay& w = wfDisp[d];
-    const int16_t groupA = Group(0);
     const int32_t count = int32_t(w.traceCount);
     const int32_t ringW = w.ringPos & 0x7FFF;
     bool wrapped = (w.ringPos & 0x8000) != 0;

@@ -370,6 +370,25 @@ TEST_F(Waterfall, OctaveIntegrationTimeAndSweepWithoutCap) {
     EXPECT_NE(r.out.find("Trace #1 Data -----\r\n-- Num of Avg.: 500 --"), std::string::npos);
 }
 
+TEST_F(Waterfall, WithoutTracesOnADisplayBRulesByItsOwnGroup) {
+    // The lists start afresh for the export, display A in the FFT group; display B's
+    // octave traces must still be read as octave traces.
+    cat::MeasureGroup(1).set(1);
+    cat::OctaveResolution(1).set(1);
+    cat::OctaveSpan(1).setOctaves(1, 11);
+    cat::OctIntegrationTime(1).set(0.5f);
+    WfFile f;
+    f.side[1].traces = 2;
+    f.side[1].xtp = 5;
+    f.side[1].octPoints = f.side[1].pointsPerTrace = 40;
+    Range(1, 0, 1);
+    Outcome r = Export(f);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.Points(0).size(), 34u);  // 33 bands + 1
+    EXPECT_NE(r.out.find("Trace #0 Data -----\r\n-- Integration time:  0.50000 (s) -- \r\n"),
+              std::string::npos);
+}
+
 TEST_F(Waterfall, ViewedColumnDroppedForNyquist) {
     cat::ViewType(0).set(7);
     WfFile f;
