@@ -68,11 +68,9 @@ bool ReadNumber(bool (*readLine)(std::string*), int32_t* value) {
     return true;
 }
 
-}  // namespace
-
 // Whether a display's x-axis type fits its measurement group (and its FFT lines index
 // names a length); a file that breaks this is invalid.
-static bool AxisFits(int16_t display, int16_t xtp) {
+bool AxisFits(int16_t display, int16_t xtp) {
     switch (Group(display)) {
         case 0: {
             int16_t k = cat::FftLines(display).value(dLive);
@@ -84,22 +82,16 @@ static bool AxisFits(int16_t display, int16_t xtp) {
     }
 }
 
+}  // namespace
+
 int16_t BufferExport::ExportWaterfall() {
-    uint8_t raw[2 * kWfDisplayLen];
-    if (hdrSoc->read(raw, 8) != 0) {
-        MsgRaw("%s\r\n", kInvalid);
-        return 3;
-    }
+    // dataBlocks of A and B, the two display records, two bytes not used.
+    uint8_t raw[8 + 2 * kWfDisplayLen + 2];
+    bool ok = hdrSoc->read(raw, sizeof raw) == 0;
     wfData[0] = GetLE32(raw);
     wfData[1] = GetLE32(raw + 4);
-    if (hdrSoc->read(raw, 2 * kWfDisplayLen) != 0) {
-        MsgRaw("%s\r\n", kInvalid);
-        return 3;
-    }
-    wfDisp[0] = WfDisplay::Decode(raw);
-    wfDisp[1] = WfDisplay::Decode(raw + kWfDisplayLen);
-    uint8_t unused[2];
-    bool ok = hdrSoc->read(unused, 2) == 0;
+    wfDisp[0] = WfDisplay::Decode(raw + 8);
+    wfDisp[1] = WfDisplay::Decode(raw + 8 + kWfDisplayLen);
     // The averages of a display are one allocation of at most 64 KB: 16383 traces.
     for (int d = 0; d < 2; ++d) ok = ok && wfDisp[d].traceCount <= kMaxTraces;
 
