@@ -391,11 +391,15 @@ int64_t RoundClip(double y, double limit, int32_t* clips) {
         return -int64_t(limit);
     }
     if (std::isnan(y)) return 0;
-    return int64_t(std::floor(y + 0.5));
+    // A value just at the limit plus one half rounds to the limit, not beyond the type.
+    int64_t v = int64_t(std::floor(y + 0.5));
+    return v > int64_t(limit) ? int64_t(limit) : v;
 }
 
 }  // namespace
 
+// The fields an older revision lacks are filled in and its record size becomes the
+// revision-3.0 size; a record that needs no filling in keeps the size it has.
 void SdfUpgradeRecord(uint8_t* rec) {
     int16_t type = BE16(rec, 0);
     int32_t size = BE32(rec, 2);
@@ -424,7 +428,7 @@ void SdfUpgradeRecord(uint8_t* rec) {
                 PutBE32(rec + 144, uint32_t(int32_t(BE16(rec, 26))));
                 PutBEDouble(rec + 148, double(BE32(rec, 30)));
             }
-            PutBE32(rec + 2, kSdfMeasHdrSize);
+            if (size <= 140) PutBE32(rec + 2, kSdfMeasHdrSize);
             break;
         case kSdfDataHdr:
             if (size <= 114) {
@@ -440,7 +444,7 @@ void SdfUpgradeRecord(uint8_t* rec) {
                 PutBE16(rec + 144, 0);
                 PutBE16(rec + 146, 0);
             }
-            PutBE32(rec + 2, kSdfDataHdrSize);
+            if (size <= 134) PutBE32(rec + 2, kSdfDataHdrSize);
             break;
         case kSdfVectHdr:
             PutBE32(rec + 2, kSdfVectHdrSize);
@@ -459,7 +463,7 @@ void SdfUpgradeRecord(uint8_t* rec) {
                 PutBE16(rec + 208, 0);
                 PutBE16(rec + 210, 0);
             }
-            PutBE32(rec + 2, kSdfChanHdrSize);
+            if (size <= 192) PutBE32(rec + 2, kSdfChanHdrSize);
             break;
         case 18:
             PutBE32(rec + 2, 20);

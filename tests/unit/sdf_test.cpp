@@ -314,6 +314,22 @@ TEST(SdfRecord, WideningAndFloatSpecials) {
     EXPECT_EQ(SdfGet16(ch.data(), 64), 7);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(ch.data()) + 10, 7), "Chan  1");
 
+    // The record size becomes the revision-3.0 size only where fields were filled in.
+    struct SizeCase {
+        int16_t type;
+        int32_t size, after;
+    } sizes[] = {{11, 102, 156}, {11, 140, 156}, {11, 150, 150}, {11, 160, 160},
+                 {12, 134, 148}, {12, 140, 140}, {14, 192, 212}, {14, 200, 200},
+                 {13, 20, 18},   {10, 64, 64}};
+    for (const SizeCase& c : sizes) {
+        std::vector<uint8_t> rec(kSdfChanHdrSize, 0);
+        Be16(rec, 0, c.type);
+        Be32(rec, 2, uint32_t(c.size));
+        SdfUpgradeRecord(rec.data());
+        SdfRecordToNative(rec.data(), c.type);
+        EXPECT_EQ(SdfGet32(rec.data(), 2), c.after) << c.type << " of " << c.size;
+    }
+
     // Types outside 10 to 20 stay as they are.
     std::vector<uint8_t> other = {0, 30, 1, 2, 3, 4};
     SdfRecordToNative(other.data(), 30);
@@ -395,7 +411,7 @@ TEST_F(SdfTest, ValuesAreScaledByTheirChannels) {
 
 TEST_F(SdfTest, ConversionClipsAtTheTargetRange) {
     SdfFile f;
-    f.SetDoubles({1e39, -1e39, 2.5, 70000.0});
+    f.SetDoubles({1e39, -1e39, 2.5, 70000.0, 32767.5});
     int16_t h = Attach(f.Save("clip.dat"));
     ASSERT_GT(h, 0);
     std::vector<float> y = Floats(h, 3);
@@ -403,12 +419,13 @@ TEST_F(SdfTest, ConversionClipsAtTheTargetRange) {
     EXPECT_EQ(y[1], -FLT_MAX);
     EXPECT_EQ(y[2], 2.5f);
     EXPECT_EQ(SdfClipCount(h), 2);
-    int16_t i16[4];
-    ASSERT_EQ(SdfYdata(h, 0, 0, 0, 0, 0, 4, kSdfInt16, i16, sizeof i16), 0);
+    int16_t i16[5];
+    ASSERT_EQ(SdfYdata(h, 0, 0, 0, 0, 0, 5, kSdfInt16, i16, sizeof i16), 0);
     EXPECT_EQ(i16[0], 32767);
     EXPECT_EQ(i16[1], -32767);
     EXPECT_EQ(i16[2], 3);
     EXPECT_EQ(i16[3], 32767);
+    EXPECT_EQ(i16[4], 32767);  // rounds to the limit, without a clip
     EXPECT_EQ(SdfClipCount(h), 5);
 }
 
