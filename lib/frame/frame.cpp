@@ -52,7 +52,10 @@ void HandleIniLine(char* line, FileNames* names, int16_t* count, int16_t maxName
 // Reads the ini file line by line (at most 99 characters a line, LF or CR LF ends).
 void ParseIniFile(const std::string& iniName, FileNames* names, int16_t* count,
                   int16_t maxNames) {
-    std::FILE* f = std::fopen(platform::NativePath(iniName).c_str(), "r");
+    // Only a file opens: a directory of that name is skipped as silently as a missing file.
+    std::string native = platform::NativePath(iniName);
+    if (!platform::Stat(native).regular) return;
+    std::FILE* f = std::fopen(native.c_str(), "r");
     if (!f) return;
     std::string lower = iniName;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));

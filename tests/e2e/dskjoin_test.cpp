@@ -183,6 +183,13 @@ TEST(DskjoinCommandLine, IniFileBesideTheProgram) {
     r = e2e::Run(exe, {"third.46c"}, dir.path());
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, parsing + "\n---more than 2 file names third.46c");
+
+    // A directory of the ini file's name is no ini file: nothing is said about it.
+    std::remove((dir / "DSKJOIN.INI").c_str());
+    mkdir((dir / "dskjoin.ini").c_str(), 0755);
+    r = e2e::Run(exe, {"in.46c", "out/y.46c"}, dir.path());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "\nConverting input to a mult-disk format\n**");
 }
 
 TEST(DskjoinRefusals, InputsItCannotConvert) {
