@@ -285,6 +285,15 @@ int16_t ConvertFile(const char* in, const char* out) {
         }
     }
 
+    // A kind that is not converted is refused before the output is opened, so that a file
+    // of that name (the export of a display of the same name, say) is not emptied.
+    if (kind != kDisplayFile && kind != kCapArbFile && kind != kWaterfallFile) {
+        if (kind == kSettingFile) Msg("Cannot convert Setting file to ASCII");
+        Msg("Process aborted");
+        CloseAndFree(inSoc);
+        return 1;
+    }
+
     // Nothing is opened for writing over an input of this conversion.
     if (RefuseSameFile(in, out) ||
         (o.replaceData && kind == kDisplayFile && RefuseSameFile(o.replaceFile.c_str(), out))) {
@@ -322,12 +331,7 @@ int16_t ConvertFile(const char* in, const char* out) {
             delete exporter;
             exporter = nullptr;
             break;
-        case kSettingFile:
-            Msg("Cannot convert Setting file to ASCII");
-            Msg("Process aborted");
-            break;
         default:
-            Msg("Process aborted");
             break;
     }
     CloseAndFree(inSoc);
@@ -337,6 +341,9 @@ int16_t ConvertFile(const char* in, const char* out) {
 
 void ConvertRemainingModalFiles() {
     ExportOptions& o = exportOptions;
+    // Without derived names every entry goes to the one output the command line named:
+    // appended after what the run wrote there, not written over it.
+    if (!o.deriveNames) o.openMode = 2;
     for (ModalEntry* e = modalList; e; e = e->next) {
         if (e->used) continue;
         if (e->respDir != kNoModalParams) {

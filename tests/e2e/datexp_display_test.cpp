@@ -147,11 +147,14 @@ TEST_F(DatexpDisplay, SwitchMessages) {
 TEST_F(DatexpDisplay, SettingsFileAndUnknownKinds) {
     WriteFile(dir / "S.46S",
               std::string("DX462 Setting File\x1Av1\x03", 22) + std::string(200, '\0'));
+    WriteFile(dir / "S.ASC", "an earlier export\r\n");
     e2e::RunResult r = Datexp({"S.46S", "S.ASC"});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("\nCannot convert Setting file to ASCII\nProcess aborted"),
               std::string::npos)
         << r.out;
+    // Refused before the output is opened: a file of that name keeps its content.
+    EXPECT_EQ(ReadFile(dir / "S.ASC"), "an earlier export\r\n");
 
     WriteFile(dir / "X.46D", std::string(200, 'x'));
     r = Datexp({"X.46D", "X.ASC"});
@@ -181,6 +184,14 @@ TEST_F(DatexpDisplay, ModalFileWithoutNamesConvertsEveryEntry) {
     r = Datexp({"B.46D", "/U", "/Fmodal.txt"});
     EXPECT_TRUE(Exists(dir / "A.UFF"));
     EXPECT_TRUE(Exists(dir / "B.UFF"));
+
+    // Two names: the other entry follows in the one output named, after B's dataset.
+    r = Datexp({"B.46D", "OUT.UFF", "/U", "/Fmodal.txt"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    std::vector<std::string> nodes;  // the record 6 lines of the datasets
+    for (const std::string& l : dxtest::CrLfLines(ReadFile(dir / "OUT.UFF")))
+        if (l.rfind("   12         0    0         0 ", 0) == 0) nodes.push_back(l.substr(31, 10));
+    EXPECT_EQ(nodes, (std::vector<std::string>{"RB        ", "RA        "}));
 
     WriteFile(dir / "bad.txt", "A.46D\nB.46D,RB,3,7,FB,4,-2\n");
     r = Datexp({"/U", "/Fbad.txt"});
