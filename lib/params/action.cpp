@@ -986,6 +986,8 @@ uint32_t ComputeFullLstSum() {
     return sum;
 }
 
+// The mismatch lines print their sums in upper-case hexadecimal; the console is not left
+// in hexadecimal afterwards, so the counts of later messages stay decimal.
 void TestLayoutSums() {
     Msg("Running checksum test");
     lastWinHdrSum = ComputeWinHdrSum();
