@@ -467,6 +467,59 @@ TEST_F(SdfTest, ScanIndexIsClampedToTheScans) {
     EXPECT_EQ(Floats(h, 2, 0, -4), (std::vector<float>{1, 2}));
 }
 
+TEST_F(SdfTest, ScansOfSeveralDataHeadersInBothOrders) {
+    // Data headers of 2 and 3 points, three scans; the values are numbered in file order,
+    // so the first value read is the offset of the vector in values.
+    struct Case {
+        const char* what;
+        int16_t order;
+        bool scanned0;  // header 1 always has one vector per scan
+        int16_t d;
+        int32_t scan;
+        float first;
+    } cases[] = {
+        {"header-major, header 0 scan 2", 0, true, 0, 2, 4},
+        {"header-major, header 1 scan 0", 0, true, 1, 0, 6},
+        {"header-major, header 1 scan 2", 0, true, 1, 2, 12},
+        {"header-major, unscanned header 0 before", 0, false, 1, 1, 5},
+        {"scan-major, header 0 scan 1", 1, true, 0, 1, 5},
+        {"scan-major, header 1 scan 0", 1, true, 1, 0, 2},
+        {"scan-major, header 1 scan 2", 1, true, 1, 2, 12},
+        {"scan-major, unscanned header 0 before", 1, false, 1, 2, 8},
+        {"scan-major, unscanned header 0 itself", 1, false, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SdfFile f;
+        std::vector<float> values;
+        for (int k = 0; k < 15; ++k) values.push_back(float(k));
+        f.SetFloats(values);
+        Be32(f.b, f.data + 134, 2);
+        Be16(f.b, f.data + 130, c.scanned0 ? 1 : 0);
+        std::vector<uint8_t> second(f.b.begin() + long(f.data), f.b.begin() + long(f.data) + 148);
+        Be32(second, 134, 3);
+        Be16(second, 130, 1);
+        size_t at = f.b.size();
+        f.b.insert(f.b.end(), second.begin(), second.end());
+        Be32(f.b, f.data + 2, uint32_t(at - f.data));  // the run's record size
+        Be16(f.b, f.file + 24, 2);
+        std::vector<uint8_t> scan(36, 0);
+        Be16(scan, 0, 15);
+        Be32(scan, 2, 36);
+        Be16(scan, 6, 3);
+        Be16(scan, 10, c.order);
+        Be16(f.b, f.file + 32, 1);
+        Be32(f.b, f.file + 52, uint32_t(f.b.size()));
+        f.b.insert(f.b.end(), scan.begin(), scan.end());
+        int16_t h = Attach(f.Save("scans.dat"));
+        ASSERT_GT(h, 0) << c.what;
+        float y[2] = {-1, -1};
+        ASSERT_EQ(SdfYdata(h, 0, c.d, 0, 0, c.scan, 2, 0, y, sizeof y), 0) << c.what;
+        EXPECT_EQ(y[0], c.first) << c.what;
+        EXPECT_EQ(y[1], c.first + 1) << c.what;
+        Release();
+    }
+}
+
 TEST_F(SdfTest, DamagedFilesAreRefused) {
     SdfFile good;
     good.SetFloats({1, 2, 3, 4});
