@@ -318,9 +318,8 @@ TEST(SdfRecord, WideningAndFloatSpecials) {
     struct SizeCase {
         int16_t type;
         int32_t size, after;
-    } sizes[] = {{11, 102, 156}, {11, 140, 156}, {11, 150, 150}, {11, 160, 160},
-                 {12, 134, 148}, {12, 140, 140}, {14, 192, 212}, {14, 200, 200},
-                 {13, 20, 18},   {10, 64, 64}};
+    } sizes[] = {{11, 102, 156}, {11, 140, 156}, {11, 150, 150}, {11, 160, 160}, {12, 134, 148},
+                 {12, 140, 140}, {14, 192, 212}, {14, 200, 200}, {13, 20, 18},   {10, 64, 64}};
     for (const SizeCase& c : sizes) {
         std::vector<uint8_t> rec(kSdfChanHdrSize, 0);
         Be16(rec, 0, c.type);
