@@ -118,6 +118,8 @@ int16_t LoadModalFile(const char* name) {
             if (!complete || !ReadLine(f, &line, &any)) break;
         }
     }
+    // A name that opens but cannot be read (a directory) is no modal parameter file.
+    if (!any && std::ferror(f)) result = 1;
     std::fclose(f);
     return result;
 }

@@ -344,6 +344,7 @@ TEST_F(UffExportTest, ModalFileLines) {
     EXPECT_EQ(b->refNum, 2);
     EXPECT_EQ(b->refDir, -6);
     EXPECT_EQ(LoadModalFile((dir / "missing.txt").c_str()), 1);
+    EXPECT_EQ(LoadModalFile(dir.path().c_str()), 1);  // a directory cannot be read
 }
 
 }  // namespace
