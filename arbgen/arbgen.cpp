@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "files/filetype.h"
 #include "frame/console.h"
 #include "frame/frame.h"
@@ -81,7 +85,11 @@ public:
             if (len_ + 4 > sizeof buf_) Flush();
             int room = int((sizeof buf_ - len_) / 4), k = std::min(count, room);
             uint8_t* out = buf_ + len_;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            std::memcpy(out, s, size_t(k) * 4);  // already in file order
+#else
             for (int i = 0; i < k; ++i) PutLE32(out + 4 * i, uint32_t(s[i]));
+#endif
             len_ += size_t(k) * 4;
             s += k;
             count -= k;
@@ -112,9 +120,27 @@ private:
 };
 
 // The samples of n values, clamped to +-1.25; returns the larger of peak and the
-// largest magnitude among them. A loop of its own, without branches on the data.
+// largest magnitude among them. A loop of its own, without branches on the data, two
+// values at a time where the processor has the instructions for it.
 double ScaleBatch(const double* xs, int n, double peak, int32_t* samples) {
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d high = _mm_set1_pd(1.25), low = _mm_set1_pd(-1.25), signs = _mm_set1_pd(-0.0),
+                  half = _mm_set1_pd(0.5), scale = _mm_set1_pd(858993458.4);
+    __m128d peaks = _mm_set1_pd(peak);
+    for (; i + 2 <= n; i += 2) {
+        __m128d x = _mm_loadu_pd(xs + i);
+        peaks = _mm_max_pd(_mm_andnot_pd(signs, x), peaks);
+        // As SampleOf: clamped, times the scale, plus 0.5 with the sign of x, truncated.
+        __m128d c = _mm_min_pd(_mm_max_pd(x, low), high);
+        __m128d r = _mm_add_pd(_mm_mul_pd(c, scale), _mm_or_pd(_mm_and_pd(c, signs), half));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(samples + i), _mm_cvttpd_epi32(r));
+    }
+    double two[2];
+    _mm_storeu_pd(two, peaks);
+    peak = std::max(two[0], two[1]);
+#endif
+    for (; i < n; ++i) {
         double x = xs[i];
         double mag = std::fabs(x);
         peak = mag > peak ? mag : peak;
@@ -504,7 +530,8 @@ int NumberScanner::Refill() {
 }
 
 namespace {
-inline bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// ' ' and '\t' to '\r', with one test of a bit.
+inline bool IsSpace(int c) { return unsigned(c) <= ' ' && ((0x100003E00ULL >> c) & 1); }
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 const uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,44 @@ TEST(ArbgenConvert, ScalingClampingAndTheirWarnings) {
     EXPECT_EQ(s[2], 1073741823);
     EXPECT_EQ(s[3], 1073741823);
     EXPECT_EQ(s[4], 85899346);
+}
+
+// Every sample of a large mixed column, in odd and even counts, equals the rule applied to
+// the double strtod reads from the same text: fixed and exponent forms, long mantissas,
+// signed zeros, values at and beyond the clamp.
+TEST(ArbgenConvert, EverySampleFollowsTheRule) {
+    std::mt19937_64 rng(462);
+    std::uniform_real_distribution<double> unit(-1.3, 1.3);
+    std::vector<std::string> texts = {"1.25",  "-1.25", "1.2500000000000002", "-1.2500000001",
+                                      "0",     "-0",    "-0.0",               "+0.5",
+                                      "1e400", "-3e2",  "1.25e0",             "0.0000001"};
+    char buf[64];
+    while (texts.size() < 30001) {
+        switch (rng() % 4) {
+            case 0: std::snprintf(buf, sizeof buf, "%.7f", unit(rng)); break;
+            case 1: std::snprintf(buf, sizeof buf, "%.17g", unit(rng)); break;
+            case 2: std::snprintf(buf, sizeof buf, "%.9e", unit(rng) * 1e-3); break;
+            default: std::snprintf(buf, sizeof buf, "%+.3f", unit(rng)); break;
+        }
+        texts.push_back(buf);
+    }
+    for (size_t count : {texts.size(), texts.size() - 1}) {
+        SCOPED_TRACE(count);
+        TempDir dir;
+        std::string input;
+        for (size_t i = 0; i < count; ++i) input += texts[i] + (i % 3 ? "\n" : " \r\n");
+        WriteFile(dir / "in.txt", input);
+        ASSERT_EQ(Arbgen({"in.txt", "out.46c"}, dir).code, 0);
+        std::vector<int32_t> s = CheckedSamples(ReadFile(dir / "out.46c"));
+        ASSERT_GE(s.size(), count);
+        for (size_t i = 0; i < count; ++i) {
+            int32_t want = Sample(std::strtod(texts[i].c_str(), nullptr));
+            if (s[i] != want) {
+                ADD_FAILURE() << texts[i] << ": " << s[i] << " not " << want;
+                break;
+            }
+        }
+    }
 }
 
 TEST(ArbgenConvert, WeakTextEmptyAndEndlessInputs) {
