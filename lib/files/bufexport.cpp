@@ -59,7 +59,8 @@ int16_t BufferExport::ExportBuffer(SpanSocket* in, SpanSocket* out) {
     delete hdrSoc;
     hdrSoc = new MemSocket(bb, kHeaderBlockMax);
     if (hdrSoc->transfer(inSoc, 0) != 0) {
-        if (branch == 3) MsgRaw("Invalid file format: process aborted\r\n");
+        // Both branches say why they give up: the driver prints nothing for a result of 3.
+        MsgRaw("Invalid file format: process aborted\r\n");
         return 3;
     }
     hdrSoc->rewindRead();
@@ -73,7 +74,10 @@ void BufferExport::Line(const char* text, int len) {
 
 int16_t BufferExport::ExportCapture() {
     // A block too short for the header leaves its fields unknown: an invalid file.
-    if (hdrSoc->len < kCaptureHeaderLen) return 3;
+    if (hdrSoc->len < kCaptureHeaderLen) {
+        MsgRaw("Invalid file format: process aborted\r\n");
+        return 3;
+    }
     uint8_t raw[kCaptureHeaderLen];
     hdrSoc->read(raw, kCaptureHeaderLen);
     cap = CaptureHeader::Decode(raw);

@@ -243,7 +243,7 @@ TEST_F(CaptureExport, DataOnlyKeepsTheHeaderLinesOffTheFile) {
     EXPECT_EQ(r.console.find("Time:    14"), 0u);
 }
 
-TEST_F(CaptureExport, InvalidHeaderBlocksGiveThreeAndNoText) {
+TEST_F(CaptureExport, InvalidHeaderBlocksGiveThreeAndTheirMessage) {
     std::string header = HeaderBytes(Example());
     std::string good = Framed(header);
     std::string badSum = good;
@@ -260,7 +260,7 @@ TEST_F(CaptureExport, InvalidHeaderBlocksGiveThreeAndNoText) {
     for (const Case& c : cases) {
         Outcome r = Export(KindHeader(kCapArbFile) + c.block + Samples({1, 2, 3}));
         EXPECT_EQ(r.rc, 3) << c.what;
-        EXPECT_EQ(r.console, "") << c.what;
+        EXPECT_EQ(r.console, "Invalid file format: process aborted\r\n") << c.what;
         EXPECT_EQ(r.out, "") << c.what;
     }
     // A longer block is accepted; the header is its first 24 bytes.
