@@ -323,6 +323,18 @@ TEST(ArbgenConvert, StampFromTheInputFileDate) {
         EXPECT_EQ(r.code, 0);
         EXPECT_NE(r.out.find(c.date), std::string::npos) << r.out;
     }
+
+    // DATEXP reads the stamp and the samples back from the same file.
+    TempDir dir;
+    WriteFile(dir / "in.txt", "0.5\n-0.25\n");
+    SetMtime(dir / "in.txt", 1998, 4, 3, 14, 5, 9);
+    ASSERT_EQ(Arbgen({"/T1", "in.txt", "out.46c"}, dir).code, 0);
+    ASSERT_EQ(e2e::Run("datexp", {"out.46c", "out.asc"}, dir.path()).code, 0);
+    std::string text = ReadFile(dir / "OUT.ASC");
+    ExpectStart(text, "Time:    14 : 05 : 08\r\nDate:     4 /  3 / 98\r\nLength:    4 kPts\r\n");
+    EXPECT_NE(text.find("dBV\r\n      0.5000000\r\n     -0.2500000\r\n      0.0000000\r\n"),
+              std::string::npos)
+        << text.substr(0, 400);
 }
 
 TEST(ArbgenConvert, NoPaddingTestFlag) {
