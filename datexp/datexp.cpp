@@ -131,32 +131,6 @@ void CloseAndFree(SpanSocket*& soc) {
     soc = nullptr;
 }
 
-// The wildcard input to one output: every match appended to the output as it stands.
-int16_t BatchToOneFile() {
-    std::string pattern = fileNames.name[0];
-    std::vector<std::string> matches = platform::FindFiles(pattern);
-    if (matches.empty()) {
-        Msg("Error opening input file: Process aborted");
-        return 1;
-    }
-    size_t slash = pattern.find_last_of("/\\");
-    std::string prefix;
-    if (slash != std::string::npos)
-        prefix = pattern.substr(0, slash + 1);
-    else if (pattern.size() >= 2 && pattern[1] == ':')
-        prefix = pattern.substr(0, 2);
-    for (const std::string& entry : matches) {
-        std::string in = prefix + entry;
-        if (in.size() >= size_t(kNameSlotSize)) {
-            Msg("---file name too long (at most %d characters) %s", kNameSlotSize - 1, in.c_str());
-            break;
-        }
-        std::memcpy(fileNames.name[0], in.c_str(), in.size() + 1);
-        if (ConvertFile(fileNames.name[0], fileNames.name[1]) != 0) break;
-    }
-    return 0;
-}
-
 const Tool kTool = [] {
     Tool t;
     t.upperCaseNames = true;
@@ -393,7 +367,7 @@ int Main(int argc, char** argv) {
                     ConvertFile(fileNames.name[0], fileNames.name[1]);
                 } else if (!HasWildcard(fileNames.name[1])) {
                     o.openMode = 2;
-                    code = BatchToOneFile();
+                    code = RunBatch(&fileNames, nullptr);  // every match to the one output
                 } else if (fileNames.name[1][0] != '*' || std::strlen(fileNames.name[1]) != 5) {
                     Msg("Output file error: Process aborted");
                     code = 1;

@@ -168,19 +168,23 @@ int16_t RunBatch(FileNames* names, const char* ext) {
         prefix = pattern.substr(0, 2);
     for (const std::string& entry : matches) {
         std::string in = prefix + entry;
-        std::string out = in;
-        size_t base = out.find_last_of("/\\");
-        base = base == std::string::npos ? 0 : base + 1;
-        size_t dot = out.find('.', base);
-        size_t outLen = (dot == std::string::npos ? out.size() : dot) + 1 + std::strlen(ext);
+        size_t outLen = 0;
+        if (ext) {
+            size_t base = in.find_last_of("/\\");
+            base = base == std::string::npos ? 0 : base + 1;
+            size_t dot = in.find('.', base);
+            outLen = (dot == std::string::npos ? in.size() : dot) + 1 + std::strlen(ext);
+        }
         if (in.size() >= size_t(kNameSlotSize) || outLen >= size_t(kNameSlotSize)) {
             Msg("---file name too long (at most %d characters) %s", kNameSlotSize - 1,
                 in.c_str());
             return 0;
         }
         std::memcpy(names->name[0], in.c_str(), in.size() + 1);
-        std::memcpy(names->name[1], in.c_str(), in.size() + 1);
-        ChangeExt(names->name[1], ext);
+        if (ext) {
+            std::memcpy(names->name[1], in.c_str(), in.size() + 1);
+            ChangeExt(names->name[1], ext);
+        }
         const Tool& tool = CurrentTool();
         if (!tool.convertFile || tool.convertFile(names->name[0], names->name[1]) != 0) break;
     }

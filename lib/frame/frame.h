@@ -56,7 +56,8 @@ int16_t CommonSwitch(const char* token, bool debugSwitches);
 int32_t SwitchValue(const char* text);
 
 // The batch over names->name[0] as a pattern: each match becomes slot 0 (with the
-// pattern's directory), slot 1 its copy with extension ext, then ConvertFile; stops at the
+// pattern's directory), slot 1 its copy with extension ext (or, with ext null, the output
+// name slot 1 already holds, so every match goes to one file), then ConvertFile; stops at the
 // first failed conversion. No match prints "Error opening input file: Process aborted" and
 // returns 1; otherwise 0.
 int16_t RunBatch(FileNames* names, const char* ext);
