@@ -564,6 +564,15 @@ inline int Digits8(const unsigned char* p, uint64_t* value) {
     return n;
 }
 
+inline uint64_t Load8(const unsigned char* p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    x = __builtin_bswap64(x);  // the first character in the low byte
+#endif
+    return x;
+}
+
 // Powers of ten that are exact in a double.
 const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -636,6 +645,69 @@ __attribute__((always_inline)) inline const unsigned char* ShortNumber(const uns
     return p;
 }
 
+// Bit i set when p[i] is white space, for the 64 bytes from p.
+inline uint64_t SpaceMask(const unsigned char* p) {
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), four = _mm_set1_epi8(4);
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        __m128i t = _mm_sub_epi8(c, tab);  // '\t' to '\r' become 0 to 4
+        __m128i white =
+            _mm_or_si128(_mm_cmpeq_epi8(c, blank), _mm_cmpeq_epi8(_mm_min_epu8(t, four), t));
+        mask |= uint64_t(uint32_t(_mm_movemask_epi8(white))) << (16 * k);
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= uint64_t(IsSpace(p[i])) << i;
+    return mask;
+#endif
+}
+
+// The top bit of each of the first n bytes of a word.
+const uint64_t kFirstBytes[16] = {
+    0, 0x80, 0x8080, 0x808080, 0x80808080, 0x8080808080, 0x808080808080, 0x80808080808080,
+    0x8080808080808080,
+};
+
+// A token of len characters at p (white space follows it) of the form nearly every sample
+// has: an optional sign, one digit, the point and at most 8 digits. Read with the
+// positions known from len and no branch on the text; false for any other form (*x is
+// then undefined). The caller guarantees kFastSpan bytes from p on.
+__attribute__((always_inline)) inline bool PointNumber(const unsigned char* p, unsigned len,
+                                                       double* x) {
+    unsigned c = p[0];
+    uint64_t negative = c == '-';
+    unsigned sign = unsigned(negative) | (c == '+');
+    const unsigned char* q = p + sign;
+    unsigned first = unsigned(q[0]) - '0';
+    unsigned frac = len - sign - 2;  // digits after the point; huge when len is too short
+    unsigned k = frac & 15;
+    // The bytes after the point less '0': a digit gives 0 to 9, any other byte has its
+    // top bit set here or after adding 0x76 (from the first such byte on, the rest does
+    // not matter).
+    uint64_t t = Load8(q + 2) - 0x3030303030303030ULL;
+    uint64_t other = (t | (t + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+    bool ok = (first <= 9) & (q[1] == '.') & (frac <= 8) & ((other & kFirstBytes[k]) == 0);
+    // The digits moved up so that zero bytes lead (two shifts: all eight go when there
+    // are none), then eight digits at once.
+    unsigned shift = (32 - 4 * k) & 63;
+    uint64_t v = (t << shift) << shift;
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+         (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
+        32;
+    // Below 10^9 and a power of ten up to 1e8: both exact, so the one division rounds as
+    // strtod does.
+    double d = double(int64_t(first * kPow10Int[k] + v)) / kPow10[k];
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    bits |= negative << 63;
+    std::memcpy(x, &bits, 8);
+    return ok;
+}
+
 }  // namespace
 
 // Keeps at least kFastSpan bytes ahead of the read position while the file has them, so
@@ -661,26 +733,53 @@ void NumberScanner::Compact() {
 int NumberScanner::Batch(double* xs, int max, Result* last) {
     int n = 0;
     while (n < max) {
-        // Numbers that lie whole in the buffer, in one tight loop.
-        if (size_ >= 2 * kFastSpan && !done_) {
-            const unsigned char* p = buf_ + pos_;
+        // Numbers that lie whole in the buffer, a block of kBlock bytes at a time. The
+        // white space of a block is found first, so where each token starts and ends is
+        // known before any is converted, and the conversions do not wait on one another.
+        // A block starts at white space or at the start of a token.
+        if (size_ >= kBlock + kFastSpan && !done_) {
+            const unsigned char* b = buf_ + pos_;
             const unsigned char* e = buf_ + end_;
-            while (n < max) {
-                while (p < e && IsSpace(*p)) ++p;
-                if (size_t(e - p) < kFastSpan) {
-                    pos_ = size_t(p - buf_);
+            bool stop = false;
+            while (!stop) {
+                if (size_t(e - b) < kBlock + kFastSpan) {
+                    pos_ = size_t(b - buf_);
                     if (eof_ || error_) break;
                     Compact();
-                    p = buf_ + pos_;
+                    b = buf_ + pos_;
                     e = buf_ + end_;
-                    if (size_t(e - p) < kFastSpan) break;
+                    if (size_t(e - b) < kBlock + kFastSpan) break;
                 }
-                const unsigned char* q = ShortNumber(p, &xs[n]);
-                if (!q) break;
-                p = q;
-                ++n;
+                uint64_t space = SpaceMask(b);
+                uint64_t starts = ~space & ((space << 1) | 1);
+                const unsigned char* next = b + kBlock;
+                while (starts) {
+                    int at = __builtin_ctzll(starts);
+                    starts &= starts - 1;
+                    uint64_t after = space >> at;
+                    const unsigned char* p = b + at;
+                    // A token that runs on into the next block starts that block; one as
+                    // long as a block, one of another form that is not a short number as
+                    // a whole, and the token after the last of a batch go to the general
+                    // reader.
+                    if (after == 0) {
+                        next = p;
+                        stop = at == 0;
+                        break;
+                    }
+                    int len = __builtin_ctzll(after);
+                    if (n < max && (PointNumber(p, unsigned(len), &xs[n]) ||
+                                    ShortNumber(p, &xs[n]) == p + len)) {
+                        ++n;
+                        continue;
+                    }
+                    next = p;
+                    stop = true;
+                    break;
+                }
+                b = next;
             }
-            pos_ = size_t(p - buf_);
+            pos_ = size_t(b - buf_);
         }
         if (n == max) break;
         Result r = Next(&xs[n]);

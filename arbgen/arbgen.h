@@ -91,6 +91,7 @@ private:
     double Convert();
 
     static constexpr size_t kFastSpan = 64;
+    static constexpr size_t kBlock = 64;  // bytes whose white space is found at once
 
     std::FILE* file_;
     unsigned char* buf_;
