@@ -80,33 +80,37 @@ FILE* OpenRead(const char* name) {
 class SampleSink {
 public:
     explicit SampleSink(std::FILE* f) : file_(f) {}
-    void PutSamples(const int32_t* s, int count) {
-        while (count > 0) {
-            if (len_ + 4 > sizeof buf_) Flush();
-            int room = int((sizeof buf_ - len_) / 4), k = std::min(count, room);
-            uint8_t* out = buf_ + len_;
+    // Room for count samples (at most a buffer's worth) in the buffer, for the caller to
+    // fill and then put in file order with InFileOrder. Samples come before the end byte.
+    int32_t* Room(int count) {
+        if (len_ + size_t(count) * 4 > sizeof buf_) Flush();
+        int32_t* room = buf_ + len_ / 4;
+        len_ += size_t(count) * 4;
+        return room;
+    }
+    static void InFileOrder(int32_t* s, int count) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            std::memcpy(out, s, size_t(k) * 4);  // already in file order
+        (void)s, (void)count;  // already so
 #else
-            for (int i = 0; i < k; ++i) PutLE32(out + 4 * i, uint32_t(s[i]));
-#endif
-            len_ += size_t(k) * 4;
-            s += k;
-            count -= k;
+        for (int i = 0; i < count; ++i) {
+            uint8_t b[4];
+            PutLE32(b, uint32_t(s[i]));
+            std::memcpy(&s[i], b, 4);
         }
+#endif
     }
     void PutZeros(int64_t count) {
         while (count > 0) {
             if (len_ + 4 > sizeof buf_) Flush();
             size_t n = std::min<int64_t>(count, int64_t((sizeof buf_ - len_) / 4));
-            std::memset(buf_ + len_, 0, n * 4);
+            std::memset(Bytes() + len_, 0, n * 4);
             len_ += n * 4;
             count -= int64_t(n);
         }
     }
     void PutByte(uint8_t b) {
         if (len_ + 1 > sizeof buf_) Flush();
-        buf_[len_++] = b;
+        Bytes()[len_++] = b;
     }
     void Flush() {
         if (len_ && std::fwrite(buf_, 1, len_, file_) != len_) Fail("write");
@@ -114,9 +118,11 @@ public:
     }
 
 private:
+    unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(buf_); }
+
     std::FILE* file_;
-    uint8_t buf_[64 * 1024];
-    size_t len_ = 0;
+    int32_t buf_[16 * 1024];  // 64 KiB
+    size_t len_ = 0;          // bytes
 };
 
 // The samples of n values, clamped to +-1.25; returns the larger of peak and the
@@ -357,11 +363,15 @@ int16_t ConvertAscii(const char* in, const char* out) {
     stage = " opening input file.";
     inFile = OpenRead(in);
     if (!inFile) Fail("in", true);
+    // Both streams move whole buffers of the program's own, so the C library's buffers
+    // would only add a copy.
+    std::setvbuf(inFile, nullptr, _IONBF, 0);
 
     stage = " opening output file.";
     if (RefuseSameFile(in, out)) Quit(1);
     outFile = std::fopen(platform::NativePath(out).c_str(), "wb");
     if (!outFile) Fail("out", true);
+    std::setvbuf(outFile, nullptr, _IONBF, 0);
 
     stage = " date stamping header.";
     CaptureHeader cap;
@@ -385,13 +395,14 @@ int16_t ConvertAscii(const char* in, const char* out) {
     double peak = 0;
     constexpr int kBatch = 1024;
     double xs[kBatch + 1];
-    int32_t samples[kBatch];
     NumberScanner::Result last = NumberScanner::kNumber;
     while (last == NumberScanner::kNumber) {
         int n = scan.Batch(xs, kBatch, &last);
         // The samples, with the peak and the clamp, in a loop without branches on the
         // data; then the overrange warnings, one for each value beyond the clamp.
+        int32_t* samples = sink.Room(n);
         double batchPeak = ScaleBatch(xs, n, 0.0, samples);
+        SampleSink::InFileOrder(samples, n);
         if (batchPeak > peak) peak = batchPeak;
         if (printEvery != 0 || batchPeak > 1.25) {
             // Traces and warnings in the order of the values; the last value read is
@@ -403,7 +414,6 @@ int16_t ConvertAscii(const char* in, const char* out) {
                     Msg("WARNING: Data overrange. Value adjusted");
             }
         }
-        sink.PutSamples(samples, n);
         c += n;
     }
     if (last == NumberScanner::kError) {
