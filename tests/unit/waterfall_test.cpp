@@ -497,4 +497,43 @@ TEST_F(Waterfall, DamagedFilesNeverCrash) {
     }
 }
 
+TEST_F(Waterfall, DamagedRecordsBehindAGoodChecksumNeverCrash) {
+    // Single flipped bytes of the header block fail its checksum; these records are
+    // framed correctly, so their values reach the trace numbering and the point count.
+    struct Case {
+        const char* what;
+        std::function<void()> settings;
+        std::function<void(WfSide&)> change;
+    } cases[] = {
+        {"ring start beyond the traces", [] {}, [](WfSide& s) { s.ringPos = 0x8000 | 9; }},
+        {"ring start at the largest W", [] {}, [](WfSide& s) { s.ringPos = 0xFFFF; }},
+        {"averages at the extremes", [] {},
+         [](WfSide& s) { s.avg = {INT32_MIN, INT32_MAX, -1, 0, 1}; }},
+        {"octave without points",
+         [] { cat::MeasureGroup(0).set(1); },
+         [](WfSide& s) { s.xtp = 5; s.octPoints = 0; }},
+        {"octave with negative points",
+         [] { cat::MeasureGroup(0).set(1); },
+         [](WfSide& s) { s.xtp = 5; s.octPoints = -300; }},
+        {"octave with more points than a block",
+         [] { cat::MeasureGroup(0).set(1); },
+         [](WfSide& s) { s.xtp = 5; s.octPoints = 32767; }},
+    };
+    for (const Case& c : cases) {
+        if (ListsBuilt()) DestroyLists();
+        BuildLists();
+        SortLists(paoGrowth);
+        c.settings();
+        WfFile f;
+        f.side[0] = Fft(5);
+        f.side[0].pointsPerTrace = 128;
+        f.extraBlocks = 1;
+        c.change(f.side[0]);
+        Range(0, 0, 4);
+        Outcome r = Export(f);
+        EXPECT_TRUE(r.rc == 0 || r.rc == 3) << c.what;
+        for (int t : r.Traces()) EXPECT_TRUE(t >= 0 && t <= 4) << c.what << ": trace " << t;
+    }
+}
+
 }  // namespace
