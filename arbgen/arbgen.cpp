@@ -543,7 +543,8 @@ namespace {
 // ' ' and '\t' to '\r', with one test of a bit.
 inline bool IsSpace(int c) { return unsigned(c) <= ' ' && ((0x100003E00ULL >> c) & 1); }
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-const uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// Sixteen entries, so that an index masked to four bits stays inside.
+const uint64_t kPow10Int[16] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The leading decimal digits of the 8 bytes at p: their count (0 to 8) and value, found
 // without a branch per byte.
