@@ -592,6 +592,16 @@ TEST(ArbgenSelfTest, WavesIntoTxtDat) {
     }
     EXPECT_TRUE(ReadFile(dir / "txt.dat") == square);
     EXPECT_TRUE(CheckedSamples(ReadFile(dir / "sq.46c")) == samples);
+
+    // txt.dat cannot be created: the self test's stage, exit code 1, nothing converted.
+    TempDir blocked;
+    mkdir((blocked / "txt.dat").c_str(), 0755);
+    WriteFile(blocked / "in.txt", Column(10));
+    r = Arbgen({"/D2", "in.txt", "out.46c"}, blocked);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, kParsing + "\nGenerating sine wave at bin #100"
+                                "\nout Failed self test output file (txt.dat).");
+    EXPECT_FALSE(e2e::Exists(blocked / "out.46c"));
 }
 
 TEST(ArbgenTrace, PrintEveryNthValue) {
