@@ -338,6 +338,32 @@ TEST_F(Waterfall, TraceHeadingsAveragesAndDataOnly) {
     EXPECT_EQ(r.Traces(), (std::vector<int>{2, 1, 0}));
 }
 
+TEST_F(Waterfall, EachDisplayWritesItsOwnSettings) {
+    // Display B's lists are read into the second elements and its settings text shows
+    // them, not display A's.
+    cat::NumAvgs(0).set(3);
+    cat::NumAvgs(1).set(7);
+    cat::FftLines(1).set(2);
+    WfFile f;
+    f.side[0] = Fft(1);
+    f.side[1] = Fft(1);
+    Range(0, 0, 0);
+    Range(1, 0, 0);
+    Outcome r = Export(f);
+    EXPECT_EQ(r.rc, 0);
+    size_t traceA = r.out.find("-----Waterfall:A"), traceB = r.out.find("-----Waterfall:B");
+    ASSERT_NE(traceA, std::string::npos);
+    ASSERT_NE(traceB, std::string::npos);
+    std::string settingsA = r.out.substr(0, traceA), settingsB = r.out.substr(traceA, traceB - traceA);
+    EXPECT_NE(settingsA.find("# Avgs:    3\r\n"), std::string::npos) << settingsA;
+    EXPECT_NE(settingsA.find("Measurement: FFT ch1\r\n"), std::string::npos) << settingsA;
+    EXPECT_NE(settingsB.find("# Avgs:    7\r\n"), std::string::npos) << settingsB;
+    EXPECT_NE(settingsB.find("Measurement: FFT ch2\r\n"), std::string::npos) << settingsB;
+    // Each display's averages are capped by its own setting.
+    EXPECT_NE(r.out.find("Trace #0 Data -----\r\n-- Num of Avg.: 3 --"), std::string::npos);
+    EXPECT_NE(r.out.find("Trace #0 Data -----\r\n-- Num of Avg.: 7 --"), std::string::npos);
+}
+
 TEST_F(Waterfall, OctaveIntegrationTimeAndSweepWithoutCap) {
     cat::MeasureGroup(0).set(1);
     cat::OctIntegrationTime(0).set(2.0f);
