@@ -188,6 +188,12 @@ TEST_F(Waterfall, PointsPerTraceFollowTheMeasurement) {
          },
          -1, 256, 0, 256},
         {"lag", [] { cat::FftLines(0).set(3); }, 2, 1024, 0, 1024},
+        {"lag over half the record",
+         [] {
+             cat::FftLines(0).set(3);
+             cat::Window(0).set(8);
+         },
+         2, 2048, 0, 2048},
         // Octave: the first bands + 1 points of octPoints.
         {"third octave",
          [] {
@@ -340,17 +346,19 @@ TEST_F(Waterfall, TraceHeadingsAveragesAndDataOnly) {
 
 TEST_F(Waterfall, EachDisplayWritesItsOwnSettings) {
     // Display B's lists are read into the second elements and its settings text shows
-    // them, not display A's.
+    // them, not display A's. Display A stops after its second block; its other two are
+    // still read, so display B follows.
     cat::NumAvgs(0).set(3);
     cat::NumAvgs(1).set(7);
     cat::FftLines(1).set(2);
     WfFile f;
-    f.side[0] = Fft(1);
+    f.side[0] = Fft(8);  // four blocks, two traces each
     f.side[1] = Fft(1);
-    Range(0, 0, 0);
+    Range(0, 6, 7);
     Range(1, 0, 0);
     Outcome r = Export(f);
     EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.Traces(), (std::vector<int>{7, 6, 0}));
     size_t traceA = r.out.find("-----Waterfall:A"), traceB = r.out.find("-----Waterfall:B");
     ASSERT_NE(traceA, std::string::npos);
     ASSERT_NE(traceB, std::string::npos);
@@ -359,8 +367,17 @@ TEST_F(Waterfall, EachDisplayWritesItsOwnSettings) {
     EXPECT_NE(settingsA.find("Measurement: FFT ch1\r\n"), std::string::npos) << settingsA;
     EXPECT_NE(settingsB.find("# Avgs:    7\r\n"), std::string::npos) << settingsB;
     EXPECT_NE(settingsB.find("Measurement: FFT ch2\r\n"), std::string::npos) << settingsB;
+    // The measurement, input, trigger and source settings in that order, the items of
+    // the display's own group only.
+    for (const std::string& s : {settingsA, settingsB}) {
+        size_t meas = s.find("\nMeasurement: "), input = s.find("\nCh1 Input Range: "),
+               trig = s.find("\nTrigger Mode: "), src = s.find("\nSource Type: ");
+        EXPECT_TRUE(meas < input && input < trig && trig < src && src != std::string::npos) << s;
+        EXPECT_NE(s.find("\nFFT Lines: "), std::string::npos);
+        EXPECT_EQ(s.find("\nOctave Span: "), std::string::npos);
+    }
     // Each display's averages are capped by its own setting.
-    EXPECT_NE(r.out.find("Trace #0 Data -----\r\n-- Num of Avg.: 3 --"), std::string::npos);
+    EXPECT_NE(r.out.find("Trace #7 Data -----\r\n-- Num of Avg.: 3 --"), std::string::npos);
     EXPECT_NE(r.out.find("Trace #0 Data -----\r\n-- Num of Avg.: 7 --"), std::string::npos);
 }
 
@@ -379,6 +396,8 @@ TEST_F(Waterfall, OctaveIntegrationTimeAndSweepWithoutCap) {
               std::string::npos);
     EXPECT_NE(r.out.find("Trace #0 Data -----\r\n-- Integration time:  2.00000 (s) -- \r\n"),
               std::string::npos);
+    EXPECT_NE(r.out.find("\nOctave Span: "), std::string::npos);
+    EXPECT_EQ(r.out.find("\nFFT Lines: "), std::string::npos);
 
     DestroyLists();
     BuildLists();
