@@ -241,7 +241,7 @@ TEST_F(Waterfall, CaptureTracesShowAsTheTimeMeasurement) {
     Range(1, 0, 1);
     Outcome r = Export(f);
     EXPECT_EQ(r.rc, 0);
-    EXPECT_EQ(r.Points(0).size(), 256u);
+    ASSERT_EQ(r.Points(0).size(), 256u);
     EXPECT_EQ(std::string(cat::Measurement(1).text(0, dLive)), "Time 2");
     // The time axis starts at 0.
     EXPECT_EQ(r.Points(0)[0].substr(0, 15), "              0");
@@ -351,6 +351,7 @@ TEST_F(Waterfall, EachDisplayWritesItsOwnSettings) {
     cat::NumAvgs(0).set(3);
     cat::NumAvgs(1).set(7);
     cat::FftLines(1).set(2);
+    cat::ViewType(1).set(3);  // Real Part
     WfFile f;
     f.side[0] = Fft(8);  // four blocks, two traces each
     f.side[1] = Fft(1);
@@ -376,6 +377,13 @@ TEST_F(Waterfall, EachDisplayWritesItsOwnSettings) {
         EXPECT_NE(s.find("\nFFT Lines: "), std::string::npos);
         EXPECT_EQ(s.find("\nOctave Span: "), std::string::npos);
     }
+    // Each display's viewed column follows its own view: point 1 is (1, -1).
+    std::vector<std::string> pa = r.Points(0), pb = r.Points(2);
+    ASSERT_GE(pa.size(), 2u);
+    ASSERT_GE(pb.size(), 2u);
+    EXPECT_EQ(pa[1].substr(pa[1].size() - 15), "         3.0103");
+    EXPECT_EQ(pb[1].substr(pb[1].size() - 15), "              1");
+    EXPECT_NE(r.out.find("\t         Imag    \t      Real Part\r\n"), std::string::npos);
     // Each display's averages are capped by its own setting.
     EXPECT_NE(r.out.find("Trace #7 Data -----\r\n-- Num of Avg.: 3 --"), std::string::npos);
     EXPECT_NE(r.out.find("Trace #0 Data -----\r\n-- Num of Avg.: 7 --"), std::string::npos);
