@@ -7,16 +7,10 @@
 
 #include "files/filetype.h"
 #include "frame/console.h"
+#include "unit/console_capture.h"
 #include "io/outp.h"
 
 namespace {
-
-std::string Output(const std::function<void()>& body) {
-    testing::internal::CaptureStdout();
-    body();
-    ConsoleFlush();
-    return testing::internal::GetCapturedStdout();
-}
 
 // A memory block holding these bytes, ready to be read.
 struct Block {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/console.h"
+#include "unit/console_capture.h"
 #include "frame/frame.h"
 
 #ifndef DX_BIN_DIR
@@ -20,13 +21,6 @@ namespace {
 
 using e2e::TempDir;
 using e2e::WriteFile;
-
-std::string Output(const std::function<void()>& body) {
-    testing::internal::CaptureStdout();
-    body();
-    ConsoleFlush();
-    return testing::internal::GetCapturedStdout();
-}
 
 // A program for the frame: records help calls and conversions.
 int helpCalls = 0;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "frame/console.h"
+#include "unit/console_capture.h"
 #include "io/outp.h"
 
 #ifndef DX_BIN_DIR
@@ -26,13 +27,6 @@ namespace {
 using e2e::ReadFile;
 using e2e::TempDir;
 using e2e::WriteFile;
-
-std::string Output(const std::function<void()>& body) {
-    testing::internal::CaptureStdout();
-    body();
-    ConsoleFlush();
-    return testing::internal::GetCapturedStdout();
-}
 
 // Standard input reads these bytes from now on.
 void FeedStdin(const TempDir& dir, const std::string& bytes) {

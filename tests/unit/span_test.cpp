@@ -9,6 +9,7 @@
 
 #include "files/filetype.h"
 #include "frame/console.h"
+#include "unit/console_capture.h"
 #include "io/outp.h"
 
 #ifndef DX_BIN_DIR
@@ -20,13 +21,6 @@ namespace {
 
 using e2e::TempDir;
 using e2e::WriteFile;
-
-std::string Output(const std::function<void()>& body) {
-    testing::internal::CaptureStdout();
-    body();
-    ConsoleFlush();
-    return testing::internal::GetCapturedStdout();
-}
 
 std::string Le32(uint32_t v) {
     return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
