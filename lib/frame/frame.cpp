@@ -166,7 +166,12 @@ int16_t RunBatch(FileNames* names, const char* ext) {
         prefix = pattern.substr(0, slash + 1);
     else if (pattern.size() >= 2 && pattern[1] == ':')
         prefix = pattern.substr(0, 2);
-    for (const std::string& entry : matches) {
+    for (std::string entry : matches) {
+        // A match is stored like a typed name: upper-cased where the program does so, as
+        // the DOS search reported it, so its output gets an upper-case name too.
+        if (CurrentTool().upperCaseNames)
+            for (char& ch : entry)
+                if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
         std::string in = prefix + entry;
         size_t outLen = 0;
         if (ext) {

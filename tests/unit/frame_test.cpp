@@ -194,6 +194,23 @@ TEST_F(FrameTest, BatchRunsOverTheMatchesAndStopsAtTheFirstFailure) {
     EXPECT_EQ(out, "\nError opening input file: Process aborted");
 }
 
+TEST_F(FrameTest, BatchStoresEachMatchInTheProgramsCase) {
+    // The directory search reports names as they are on disk; a program that stores its
+    // names upper-cased gets the match upper-cased, so its output is named like a typed one.
+    TempDir dir;
+    WriteFile(dir / "run1.sdf", "x");
+    std::string prefix = dir.path() + "/";
+    for (bool upper : {true, false}) {
+        tool.upperCaseNames = upper;
+        conversions.clear();
+        std::snprintf(names.name[0], kNameSlotSize, "%s*.SDF", prefix.c_str());
+        EXPECT_EQ(RunBatch(&names, "46D"), 0);
+        ASSERT_EQ(conversions.size(), 1u);
+        EXPECT_EQ(conversions[0].first, prefix + (upper ? "RUN1.SDF" : "run1.sdf"));
+        EXPECT_EQ(conversions[0].second, prefix + (upper ? "RUN1.46D" : "run1.46D"));
+    }
+}
+
 void CloseForTest() { std::printf("closed\n"); }
 
 TEST(AssertFail, ReportsTheCheckClosesTheObjectsAndExitsWithOne) {
