@@ -445,7 +445,12 @@ int16_t AskContinue(const char* text1, const char* text2) {
     Msg("Continue? (y/n) ");
     ConsoleFlush();
     std::string line;
-    if (!ConsoleReadLine(&line) || line.empty()) return 0;
+    if (!ConsoleReadLine(&line)) {
+        // Without this line a run with no console input would stop without a word.
+        Msg("No answer on standard input: taken as n");
+        return 0;
+    }
+    if (line.empty()) return 0;
     return line[0] == 'y' || line[0] == 'Y' ? 1 : 0;
 }
 

@@ -285,6 +285,11 @@ TEST(AskContinue, OnlyAnAnswerStartingWithYIsYes) {
     });
     EXPECT_EQ(out.substr(0, 45), "\nPlease insert disk\nnumber 2\nContinue? (y/n) ");
     EXPECT_EQ(out.substr(45, 19), "\nQ\nContinue? (y/n) ");
+    // Only the end of the input says why the answer is no.
+    const std::string eof = "\nContinue? (y/n) \nNo answer on standard input: taken as n";
+    ASSERT_GE(out.size(), eof.size());
+    EXPECT_EQ(out.substr(out.size() - eof.size()), eof);
+    EXPECT_EQ(out.find("No answer"), out.rfind("No answer"));
 }
 
 TEST(SpanSocketCopy, CopiesInChunksThroughTheBigBuffer) {
