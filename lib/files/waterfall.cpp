@@ -57,7 +57,10 @@ int16_t MeasurementIndex(const char* name, int16_t fallback) {
 // Reads an integer answer. False for the end of the input or anything but one number.
 bool ReadNumber(bool (*readLine)(std::string*), int32_t* value) {
     std::string line;
-    if (!readLine(&line)) return false;
+    if (!readLine(&line)) {
+        Msg("No answer on standard input: channel skipped");
+        return false;
+    }
     const char* s = line.c_str();
     char* end = nullptr;
     long v = std::strtol(s, &end, 10);

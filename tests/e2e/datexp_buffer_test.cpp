@@ -194,4 +194,28 @@ TEST(DatexpWaterfall, EndOfInputSkipsEveryDisplay) {
     }
 }
 
+TEST(DatexpWaterfall, EndOfInputSaysWhyTheDisplayIsSkipped) {
+    // Only the end of the input is reported; a typed answer that is not a number is not.
+    e2e::TempDir dir;
+    if (ListsBuilt()) DestroyLists();
+    BuildLists();
+    SortLists(paoGrowth);
+    wftest::WfFile f;
+    for (int d = 0; d < 2; ++d) {
+        f.side[d].traces = 3;
+        f.side[d].pointsPerTrace = 512;
+    }
+    e2e::WriteFile(dir / "WF.46W", wftest::BuildWaterfall(f));
+    const std::string why = "\nNo answer on standard input: channel skipped";
+    e2e::RunResult r = e2e::Run("datexp", {"WF.46W"}, dir.path(), "", 20);
+    EXPECT_NE(r.out.find("\nStarting trace number: " + why + "\n\nChannel B contains 3 traces"),
+              std::string::npos)
+        << r.out;
+    EXPECT_GT(r.out.rfind(why), r.out.find(why)) << "display B says it too: " << r.out;
+    r = e2e::Run("datexp", {"WF.46W"}, dir.path(), "1\n", 20);
+    EXPECT_NE(r.out.find("\nEnding trace number: " + why), std::string::npos) << r.out;
+    r = e2e::Run("datexp", {"WF.46W"}, dir.path(), "many\nmore\n", 20);
+    EXPECT_EQ(r.out.find("No answer"), std::string::npos) << r.out;
+}
+
 }  // namespace
