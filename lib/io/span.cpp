@@ -33,7 +33,11 @@ int16_t SpanSocket::openSpan(uint32_t streamTotal, int16_t spanKind) {
         bool ok = true;
         uint32_t space = RoomFor(path.c_str(), &ok);
         if (ok && streamTotal > space) {
-            if (!NamesDrive(path)) return 12;
+            if (!NamesDrive(path)) {
+                // No drive to change disks in: refused, but never without a reason.
+                Msg("Insufficient Disk Space:");
+                return 12;
+            }
             char text[64];
             std::snprintf(text, sizeof text, "This data will require approximately %d",
                           int((streamTotal - space) / kFloppyBytes + 1));

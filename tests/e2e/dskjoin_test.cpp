@@ -380,15 +380,15 @@ TEST(DskjoinFloppies, MergeOntoAFullDiskIsReported) {
 }
 
 // Without a drive or directory in the output path, data larger than the disk are refused
-// before anything is written.
-TEST(DskjoinFloppies, BareOutputNameThatDoesNotFitFailsSilently) {
+// before anything is written, with the reason.
+TEST(DskjoinFloppies, BareOutputNameThatDoesNotFitIsRefusedForItsSpace) {
     TempDir dir;
     Floppy floppy(dir / "floppy");
     FLOPPY_OR_SKIP(floppy);
     WriteFile(dir / "BIG.46C", SingleFile(1, 2000000));
     e2e::RunResult r = e2e::Run("dskjoin", {"../BIG.46C", "BIG.46C"}, floppy.dir());
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "\nConverting input to a mult-disk format");
+    EXPECT_EQ(r.out, "\nConverting input to a mult-disk format\nInsufficient Disk Space:");
     EXPECT_TRUE(floppy.Files().empty());
 }
 
