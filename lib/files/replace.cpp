@@ -48,6 +48,7 @@ int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName
     long n = 0;
     if (!NextLong(asciiSoc, &n)) {
         dropAscii();
+        Msg("Error Reading File: %s , bad point count: Process aborted", asciiName);
         return 1;
     }
 
@@ -80,18 +81,24 @@ int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName
         dropAscii();
         return 1;
     }
-    bool bad = n < 0;
-    for (long i = 0; i < n && !bad; ++i) {
+    if (n < 0) {
+        dropAscii();
+        Msg("Error Reading File: %s , bad point count: Process aborted", asciiName);
+        return 1;
+    }
+    for (long i = 0; i < n; ++i) {
         float re = 0.0f, im = 0.0f;
         if (!NextFloat(asciiSoc, &re) || !NextFloat(asciiSoc, &im)) {
-            bad = true;
-            break;
+            // The output stays empty; the user is told which pair stopped it.
+            dropAscii();
+            Msg("Error Reading File: %s , bad number in pair %ld: Process aborted", asciiName,
+                i + 1);
+            return 1;
         }
         PutLEFloat(&patch[size_t(i) * 8], re);
         PutLEFloat(&patch[size_t(i) * 8 + 4], im);
     }
     dropAscii();
-    if (bad) return 1;
 
     inSoc->seek(0);
     return inSoc->copyTo(outSoc, patch.get(), numPts * 8);

@@ -1,6 +1,6 @@
 // ASCII data into a display file: the copy equals the input but for the first vector's
 // points, which come from the ASCII file (missing ones zero); bad ASCII input writes no
-// data and fails without a message.
+// data and says what stopped it.
 #include <gtest/gtest.h>
 
 #include "files/buffer.h"
@@ -69,13 +69,23 @@ TEST_F(DisplayReplaceTest, CountsBeyondThePointsAndZero) {
 }
 
 TEST_F(DisplayReplaceTest, BadAsciiInputWritesNoData) {
-    const char* const cases[] = {"2\n1 2\n3 x\n", "2\n1 2\n3\n", "many\n1 2\n", "-1\n"};
-    for (const char* c : cases) {
-        SCOPED_TRACE(c);
-        Conversion r = Replace(c);
+    struct Case {
+        const char* ascii;
+        const char* why;
+    };
+    const Case cases[] = {{"2\n1 2\n3 x\n", "bad number in pair 2"},
+                          {"2\n1 2\n3\n", "bad number in pair 2"},
+                          {"many\n1 2\n", "bad point count"},
+                          {"-1\n", "bad point count"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ascii);
+        Conversion r = Replace(c.ascii);
         EXPECT_EQ(r.result, 1);
         EXPECT_TRUE(r.out.empty());
-        EXPECT_EQ(r.console.find("process aborted"), std::string::npos) << r.console;
+        const std::string why =
+            "\nError Reading File: " + (dir / "DATA.TXT") + " , " + c.why + ": Process aborted";
+        ASSERT_GE(r.console.size(), why.size());
+        EXPECT_EQ(r.console.substr(r.console.size() - why.size()), why);
     }
     Conversion r = Replace("");  // an empty ASCII file cannot be read at all
     EXPECT_EQ(r.result, 1);
