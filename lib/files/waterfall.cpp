@@ -58,7 +58,7 @@ int16_t MeasurementIndex(const char* name, int16_t fallback) {
 bool ReadNumber(bool (*readLine)(std::string*), int32_t* value) {
     std::string line;
     if (!readLine(&line)) {
-        Msg("No answer on standard input: channel skipped");
+        Msg("No answer on standard input: display skipped");
         return false;
     }
     const char* s = line.c_str();

@@ -206,7 +206,7 @@ TEST(DatexpWaterfall, EndOfInputSaysWhyTheDisplayIsSkipped) {
         f.side[d].pointsPerTrace = 512;
     }
     e2e::WriteFile(dir / "WF.46W", wftest::BuildWaterfall(f));
-    const std::string why = "\nNo answer on standard input: channel skipped";
+    const std::string why = "\nNo answer on standard input: display skipped";
     e2e::RunResult r = e2e::Run("datexp", {"WF.46W"}, dir.path(), "", 20);
     EXPECT_NE(r.out.find("\nStarting trace number: " + why + "\n\nChannel B contains 3 traces"),
               std::string::npos)
