@@ -124,13 +124,6 @@ void FormatSwitch(const char* token, int16_t format) {
         Msg("Warning:----- Bad switch #%c, ignore trailing data", format == 2 ? 'M' : 'U');
 }
 
-void CloseAndFree(SpanSocket*& soc) {
-    if (!soc) return;
-    soc->close();
-    delete soc;
-    soc = nullptr;
-}
-
 const Tool kTool = [] {
     Tool t;
     t.upperCaseNames = true;

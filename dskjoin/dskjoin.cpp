@@ -25,13 +25,6 @@ const Tool kTool = [] {
     return t;
 }();
 
-void Release(SpanSocket*& soc) {
-    if (!soc) return;
-    soc->close();
-    delete soc;
-    soc = nullptr;
-}
-
 }  // namespace
 
 int16_t DoSwitch(const char* token) { return CommonSwitch(token, false); }
@@ -49,8 +42,8 @@ void Help() {
 }
 
 void CloseObjects() {
-    Release(inSoc);
-    Release(outSoc);
+    CloseAndFree(inSoc);
+    CloseAndFree(outSoc);
 }
 
 int16_t ConvertFile(const char* in, const char* out) {
@@ -62,7 +55,7 @@ int16_t ConvertFile(const char* in, const char* out) {
     inSoc->setMode(0);
     if (inSoc->openGuarded(100) != 0) {
         if (!inSoc->isGood()) Msg("Error opening input file: Process aborted");
-        Release(inSoc);
+        CloseAndFree(inSoc);
         return 1;
     }
 
@@ -72,7 +65,7 @@ int16_t ConvertFile(const char* in, const char* out) {
     if (kind > 3) {
         if (inSoc->openSpanRead(kind) != 0) {
             Msg("Error: invalid file type");
-            Release(inSoc);
+            CloseAndFree(inSoc);
             return 1;
         }
         Msg("Merging input to a single file format");
@@ -97,8 +90,8 @@ int16_t ConvertFile(const char* in, const char* out) {
     }
     if (result != 0) {
         if (!outSoc->isGood()) Msg("Error opening output file: Process aborted");
-        Release(inSoc);
-        Release(outSoc);
+        CloseAndFree(inSoc);
+        CloseAndFree(outSoc);
         return 1;
     }
 
@@ -109,8 +102,8 @@ int16_t ConvertFile(const char* in, const char* out) {
     bool failed = !outSoc->isGood();
     if (outSoc->isOpen()) failed = outSoc->DiskSocket::close() != 0 || failed;
     if (failed) Msg("Error writing output file: Process aborted");
-    Release(inSoc);
-    Release(outSoc);
+    CloseAndFree(inSoc);
+    CloseAndFree(outSoc);
     return 0;
 }
 

@@ -101,12 +101,7 @@ void Help() {
     EmptyLine();
 }
 
-void CloseObjects() {
-    if (!outSoc) return;
-    outSoc->close();
-    delete outSoc;
-    outSoc = nullptr;
-}
+void CloseObjects() { CloseAndFree(outSoc); }
 
 int16_t ConvertFile(const char* in, const char* out) {
     SdfRecords& r = sdfRec;
@@ -159,9 +154,7 @@ int16_t ConvertFile(const char* in, const char* out) {
     }
     SdfDetach(r.handle);
     r.handle = 0;
-    outSoc->close();
-    delete outSoc;
-    outSoc = nullptr;
+    CloseAndFree(outSoc);
     return 0;
 }
 

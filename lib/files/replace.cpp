@@ -39,15 +39,10 @@ int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName
         delete asciiSoc;
         return 1;
     }
-    auto dropAscii = [&asciiSoc]() {
-        asciiSoc->close();
-        delete asciiSoc;
-        asciiSoc = nullptr;
-    };
 
     long n = 0;
     if (!NextLong(asciiSoc, &n)) {
-        dropAscii();
+        CloseAndFree(asciiSoc);
         Msg("Error Reading File: %s , bad point count: Process aborted", asciiName);
         return 1;
     }
@@ -56,19 +51,19 @@ int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName
     d.outSoc = outSoc;
     d.settings.reset();
     if (TransferTag(inSoc, "Settings Header:", 0) != 0 || d.settings.transfer(inSoc, 0) != 0) {
-        dropAscii();
+        CloseAndFree(asciiSoc);
         Msg("Invalid file format: process aborted");
         return 3;
     }
     if (!CheckDisplayVersion(d)) {
-        dropAscii();
+        CloseAndFree(asciiSoc);
         Msg("Invalid file version: process aborted");
         return 3;
     }
     ReadDisplayPrefix(d);
     // The stored vector must be one the reader accepts.
     if (!d.settings.isGood() || d.numPts <= 0 || d.numPts > kMaxDisplayPoints) {
-        dropAscii();
+        CloseAndFree(asciiSoc);
         Msg("Invalid file format: process aborted");
         return 3;
     }
@@ -78,11 +73,11 @@ int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName
     // Zeroed, so the points after the last pair read are 0.0 + 0.0i.
     std::unique_ptr<uint8_t[]> patch(new (std::nothrow) uint8_t[size_t(numPts + 1) * 8]());
     if (!patch) {
-        dropAscii();
+        CloseAndFree(asciiSoc);
         return 1;
     }
     if (n < 0) {
-        dropAscii();
+        CloseAndFree(asciiSoc);
         Msg("Error Reading File: %s , bad point count: Process aborted", asciiName);
         return 1;
     }
@@ -90,7 +85,7 @@ int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName
         float re = 0.0f, im = 0.0f;
         if (!NextFloat(asciiSoc, &re) || !NextFloat(asciiSoc, &im)) {
             // The output stays empty; the user is told which pair stopped it.
-            dropAscii();
+            CloseAndFree(asciiSoc);
             Msg("Error Reading File: %s , bad number in pair %ld: Process aborted", asciiName,
                 i + 1);
             return 1;
@@ -98,7 +93,7 @@ int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName
         PutLEFloat(&patch[size_t(i) * 8], re);
         PutLEFloat(&patch[size_t(i) * 8 + 4], im);
     }
-    dropAscii();
+    CloseAndFree(asciiSoc);
 
     inSoc->seek(0);
     return inSoc->copyTo(outSoc, patch.get(), numPts * 8);

@@ -184,6 +184,13 @@ void SpanSocket::closeReset() {
     reset();
 }
 
+void CloseAndFree(SpanSocket*& soc) {
+    if (!soc) return;
+    soc->close();
+    delete soc;
+    soc = nullptr;
+}
+
 int16_t SpanSocket::readToken(char* buf, int16_t size) {
     if (size > 0) buf[0] = '\0';
     if (size < 2 || !stream) return 1;

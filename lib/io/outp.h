@@ -101,6 +101,9 @@ public:
     int16_t diskNo = 0;
 };
 
+// Closes and frees a socket the caller owns and clears the pointer; nothing for a null one.
+void CloseAndFree(SpanSocket*& soc);
+
 class MemSocket : public FileSocket {
 public:
     explicit MemSocket(int32_t capacity);
