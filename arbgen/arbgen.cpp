@@ -546,14 +546,29 @@ inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 // Sixteen entries, so that an index masked to four bits stays inside.
 const uint64_t kPow10Int[16] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// The leading decimal digits of the 8 bytes at p: their count (0 to 8) and value, found
-// without a branch per byte.
-inline int Digits8(const unsigned char* p, uint64_t* value) {
+// The 8 bytes at p as one word, the first in the low byte.
+inline uint64_t Load8(const unsigned char* p) {
     uint64_t x;
     std::memcpy(&x, p, 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     x = __builtin_bswap64(x);  // the first character in the low byte
 #endif
+    return x;
+}
+
+// Eight digit values, one a byte and the most significant in the low byte, as one decimal
+// number: pairs, then fours, then all eight combined by multiplications.
+inline uint64_t EightDigits(uint64_t v) {
+    v = v * 10 + (v >> 8);
+    return (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+            (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
+           32;
+}
+
+// The leading decimal digits of the 8 bytes at p: their count (0 to 8) and value, found
+// without a branch per byte.
+inline int Digits8(const unsigned char* p, uint64_t* value) {
+    uint64_t x = Load8(p);
     const uint64_t high = 0x8080808080808080ULL;
     uint64_t low7 = x & ~high;
     // A byte is a digit when its 7 low bits are at least 0x30, below 0x3A, and its top bit
@@ -566,22 +581,8 @@ inline int Digits8(const unsigned char* p, uint64_t* value) {
         return 0;
     }
     // The digits' values, moved up so that zero bytes lead; then eight digits at once.
-    uint64_t v = (x - 0x3030303030303030ULL) << (8 * (8 - n));
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
-         (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
-        32;
-    *value = v;
+    *value = EightDigits((x - 0x3030303030303030ULL) << (8 * (8 - n)));
     return n;
-}
-
-inline uint64_t Load8(const unsigned char* p) {
-    uint64_t x;
-    std::memcpy(&x, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    x = __builtin_bswap64(x);  // the first character in the low byte
-#endif
-    return x;
 }
 
 // Powers of ten that are exact in a double.
@@ -704,11 +705,7 @@ __attribute__((always_inline)) inline bool PointNumber(const unsigned char* p, u
     // The digits moved up so that zero bytes lead (two shifts: all eight go when there
     // are none), then eight digits at once.
     unsigned shift = (32 - 4 * k) & 63;
-    uint64_t v = (t << shift) << shift;
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
-         (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
-        32;
+    uint64_t v = EightDigits((t << shift) << shift);
     // Below 10^9 and a power of ten up to 1e8: both exact, so the one division rounds as
     // strtod does.
     double d = double(int64_t(first * kPow10Int[k] + v)) / kPow10[k];
