@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/buffer.h"
+#include "files/display_export.h"
 #include "files/export_options.h"
 #include "files/filetype.h"
 #include "frame/console.h"
@@ -25,7 +26,6 @@ const char kVectorDataTag[] = "Vector Data:";
 constexpr int kVersionTextLen = 20;
 constexpr int32_t kTwinBlockLen = 50;  // room for one window setting in the exchange
 constexpr int32_t kPointBytes = 8;
-constexpr int32_t kWriteChunk = 16384;
 
 void PutI16(MemSocket& m, int16_t v) {
     uint8_t b[2];
@@ -400,17 +400,8 @@ void WriteVector(DisplayBuf& d, const float* points) {
     out->write(sum, 4);
     TransferTag(out, kVectorDataTag, 1);
 
-    uint8_t chunk[kWriteChunk];
-    int32_t fill = 0;
-    for (int32_t i = 0; i < 2 * n; ++i) {
-        PutLEFloat(chunk + fill, points[i]);
-        fill += 4;
-        if (fill == kWriteChunk) {
-            out->write(chunk, uint16_t(fill));
-            fill = 0;
-        }
-    }
-    if (fill) out->write(chunk, uint16_t(fill));
+    ChunkWriter w(out);
+    for (int32_t i = 0; i < 2 * n; ++i) w.Float(points[i]);
 }
 
 int16_t WriteDisplay(FileSocket* outSoc, const float* points) {

@@ -1,5 +1,5 @@
 // Pieces the display exports share inside lib/files: a writer that gathers output into
-// large chunks for the file object, and the MAT columns.
+// large chunks for the file object (the display writer uses it too), and the MAT columns.
 #pragma once
 
 #include <cstdint>
