@@ -3,7 +3,6 @@
 // the batch, the inspection and the self test, and the way through DSKJOIN and back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <utime.h>
 
 #include <cctype>
 #include <cmath>
@@ -20,6 +19,7 @@ namespace {
 
 using e2e::ReadFile;
 using e2e::RunResult;
+using e2e::SetMtime;
 using e2e::TempDir;
 using e2e::WriteFile;
 
@@ -89,15 +89,6 @@ std::vector<int32_t> CheckedSamples(const std::string& file) {
     EXPECT_EQ((file.size() - 53) % 4, 0u);
     for (size_t at = 52; at + 4 < file.size(); at += 4) samples.push_back(Le32(file, at));
     return samples;
-}
-
-void SetMtime(const std::string& path, int year, int mon, int day, int hour, int min, int sec) {
-    std::tm t{};
-    t.tm_year = year - 1900, t.tm_mon = mon - 1, t.tm_mday = day;
-    t.tm_hour = hour, t.tm_min = min, t.tm_sec = sec;
-    t.tm_isdst = -1;
-    utimbuf times{std::mktime(&t), std::mktime(&t)};
-    ASSERT_EQ(utime(path.c_str(), &times), 0);
 }
 
 TEST(ArbgenConvert, SamplesArePaddedToTheBufferLength) {

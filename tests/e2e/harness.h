@@ -3,14 +3,17 @@
 // temporary directory per test and small file helpers.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -133,6 +136,17 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 inline bool Exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// Sets the modification (and access) time of path to the given local time.
+inline void SetMtime(const std::string& path, int year, int mon, int day, int hour, int min,
+                     int sec) {
+    std::tm t{};
+    t.tm_year = year - 1900, t.tm_mon = mon - 1, t.tm_mday = day;
+    t.tm_hour = hour, t.tm_min = min, t.tm_sec = sec;
+    t.tm_isdst = -1;
+    utimbuf times{std::mktime(&t), std::mktime(&t)};
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
 }
 
 }  // namespace e2e

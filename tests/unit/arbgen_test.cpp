@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,26 +14,15 @@
 
 #include "platform/platform.h"
 
+#ifndef DX_BIN_DIR
+#define DX_BIN_DIR ""
+#endif
+#include "e2e/harness.h"
+
 namespace {
 
-// A fresh directory for the files of one test, removed after it.
-class ScratchDir {
-public:
-    ScratchDir() {
-        char tmpl[] = "/tmp/arbgen-unit-XXXXXX";
-        if (mkdtemp(tmpl)) path_ = tmpl;
-    }
-    ~ScratchDir() {
-        std::string cmd = "rm -rf '" + path_ + "'";
-        if (!path_.empty() && std::system(cmd.c_str()) != 0) {
-        }
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
+using e2e::SetMtime;
+using e2e::TempDir;
 using arbgen::NumberScanner;
 
 std::FILE* TextFile(const std::string& text) {
@@ -354,17 +342,8 @@ TEST(Arbgen, DosPackedDateAndTime) {
     }
 }
 
-void SetMtime(const std::string& path, int year, int mon, int day, int hour, int min, int sec) {
-    std::tm t{};
-    t.tm_year = year - 1900, t.tm_mon = mon - 1, t.tm_mday = day;
-    t.tm_hour = hour, t.tm_min = min, t.tm_sec = sec;
-    t.tm_isdst = -1;
-    utimbuf times{std::mktime(&t), std::mktime(&t)};
-    ASSERT_EQ(utime(path.c_str(), &times), 0);
-}
-
 TEST(Arbgen, StampFromTheInputFile) {
-    ScratchDir dir;
+    TempDir dir;
     std::string path = dir / "In.txt";
     std::FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
