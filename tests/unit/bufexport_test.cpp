@@ -21,34 +21,16 @@
 #include "io/bytes.h"
 #include "io/outp.h"
 
+#ifndef DX_BIN_DIR
+#define DX_BIN_DIR ""
+#endif
+#include "e2e/harness.h"
+
 namespace {
 
-// A fresh directory for one export, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/dx462-unit-XXXXXX";
-        if (mkdtemp(tmpl)) path_ = tmpl;
-    }
-    ~TempDir() {
-        for (const char* f : {"/IN.46C", "/OUT.ASC"}) unlink((path_ + f).c_str());
-        rmdir(path_.c_str());
-    }
-    std::string operator/(const char* name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+using e2e::ReadFile;
+using e2e::TempDir;
+using e2e::WriteFile;
 
 std::string Le16(uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }
 std::string Le32(uint32_t v) { return Le16(uint16_t(v)) + Le16(uint16_t(v >> 16)); }

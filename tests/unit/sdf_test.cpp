@@ -16,26 +16,19 @@
 #include <string>
 #include <vector>
 
+#ifndef DX_BIN_DIR
+#define DX_BIN_DIR ""
+#endif
+#include "e2e/harness.h"
+
 using namespace trcimp;
 
 namespace {
 
 // One scratch directory for the files these tests build, removed at exit.
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        char tmpl[] = "/tmp/sdftest-XXXXXX";
-        if (mkdtemp(tmpl)) path = tmpl;
-    }
-    ~ScratchDir() {
-        if (!path.empty() && std::system(("rm -rf '" + path + "'").c_str()) != 0) {
-        }
-    }
-};
-
 const std::string& TempDirPath() {
-    static ScratchDir dir;
-    return dir.path;
+    static e2e::TempDir dir;
+    return dir.path();
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
