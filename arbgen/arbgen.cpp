@@ -73,7 +73,7 @@ int16_t RangeValue(const char* text, const char* warning, const char* check) {
 FILE* OpenRead(const char* name) {
     std::string path = platform::NativePath(name);
     if (!platform::Stat(path).regular) return nullptr;
-    return std::fopen(path.c_str(), "rb");
+    return platform::OpenFile(path, "rb");
 }
 
 // Buffered little-endian sample output.
@@ -342,7 +342,7 @@ void SelfTest() {
     bool square = (testFlags & 4) != 0;
     Msg("Generating %s wave at bin #%g", square ? "square" : "sine", binFreq * kBinsPerRadian);
     stage = " self test output file (txt.dat).";
-    outFile = std::fopen(platform::NativePath("txt.dat").c_str(), "wb");
+    outFile = platform::OpenFile("txt.dat", "wb");
     if (!outFile) Fail("out");
     static char buf[64 * 1024];
     std::setvbuf(outFile, buf, _IOFBF, sizeof buf);
@@ -369,7 +369,7 @@ int16_t ConvertAscii(const char* in, const char* out) {
 
     stage = " opening output file.";
     if (RefuseSameFile(in, out)) Quit(1);
-    outFile = std::fopen(platform::NativePath(out).c_str(), "wb");
+    outFile = platform::OpenFile(out, "wb");
     if (!outFile) Fail("out", true);
     std::setvbuf(outFile, nullptr, _IONBF, 0);
 

@@ -1,4 +1,8 @@
 // DATEXP's entry.
 #include "datexp.h"
+#include "platform/platform.h"
 
-int main(int argc, char** argv) { return datexp::Main(argc, argv); }
+int main(int argc, char** argv) {
+    platform::StartProcess(&argc, &argv);
+    return datexp::Main(argc, argv);
+}

@@ -93,7 +93,7 @@ bool ReadLine(std::FILE* f, std::string* line, bool* any) {
 
 int16_t LoadModalFile(const char* name) {
     FreeModalFile();
-    std::FILE* f = std::fopen(platform::NativePath(name).c_str(), "rb");
+    std::FILE* f = platform::OpenFile(name, "rb");
     if (!f) return 1;
     ModalEntry** tail = &modalList;
     std::string line;

@@ -20,16 +20,10 @@ namespace {
 const Tool kNoTool{};
 const Tool* currentTool = &kNoTool;
 
-// A token starting with '/' is a file name only when its first path component names an
-// entry of the root directory ("/home/me/RUN1.46D"); "/U", "/B2", "/Q/tmp/x" and "//" are
-// switches.
+// '-' and '/' start a switch, unless the platform takes a '/' token for an absolute path.
 bool IsSwitch(const char* token) {
     if (token[0] == '-') return true;
-    if (token[0] != '/') return false;
-    const char* end = std::strchr(token + 1, '/');
-    std::string first = end ? std::string(token + 1, end) : std::string(token + 1);
-    if (first.empty()) return true;
-    return !platform::RootEntryExists(first);
+    return token[0] == '/' && !platform::SlashTokenIsPath(token);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -55,7 +49,7 @@ void ParseIniFile(const std::string& iniName, FileNames* names, int16_t* count,
     // Only a file opens: a directory of that name is skipped as silently as a missing file.
     std::string native = platform::NativePath(iniName);
     if (!platform::Stat(native).regular) return;
-    std::FILE* f = std::fopen(native.c_str(), "r");
+    std::FILE* f = platform::OpenFile(native, "r");
     if (!f) return;
     std::string lower = iniName;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -164,8 +158,8 @@ int16_t RunBatch(FileNames* names, const char* ext) {
     std::string prefix;
     if (slash != std::string::npos)
         prefix = pattern.substr(0, slash + 1);
-    else if (pattern.size() >= 2 && pattern[1] == ':')
-        prefix = pattern.substr(0, 2);
+    else
+        prefix = pattern.substr(0, platform::DrivePrefixLength(pattern));
     for (std::string entry : matches) {
         // A match is stored like a typed name: upper-cased where the program does so, as
         // the DOS search reported it, so its output gets an upper-case name too.

@@ -3,8 +3,6 @@
 // is in span.cpp.
 #include "io/outp.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -50,11 +48,8 @@ int16_t FileSocket::readToken(char* buf, int16_t size) {
 // '/' separate directories; the name component is kept whole.
 DiskSocket::DiskSocket(const char* p) {
     std::string s = p ? p : "";
-    size_t start = 0;
-    if (s.size() >= 2 && s[1] == ':') {
-        drive = int16_t(static_cast<unsigned char>(s[0]) - 64);
-        start = 2;
-    }
+    size_t start = platform::DrivePrefixLength(s);
+    drive = platform::DriveNumber(s);
     size_t sep = s.find_last_of("/\\");
     if (sep != std::string::npos && sep >= start) {
         dir = s.substr(0, sep + 1);
@@ -77,7 +72,7 @@ int16_t DiskSocket::open() {
         return 1;
     }
     const char* how = mode == 0 ? "rb" : mode == 2 ? "ab" : "wb";
-    stream = std::fopen(platform::NativePath(path).c_str(), how);
+    stream = platform::OpenFile(path, how);
     if (!stream) {
         state |= kFailBit;
         return 1;
@@ -162,9 +157,9 @@ const char* DiskSocket::timeStamp() {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     stampText[0] = '\0';
-    struct stat st;
-    if (!stream || ::fstat(fileno(stream), &st) != 0) return stampText;
-    std::tm t = platform::LocalTime(st.st_mtime);
+    std::time_t mtime = 0;
+    if (!platform::StreamMtime(stream, &mtime)) return stampText;
+    std::tm t = platform::LocalTime(mtime);
     if (t.tm_wday < 0 || t.tm_wday > 6 || t.tm_mon < 0 || t.tm_mon > 11) return stampText;
     std::snprintf(stampText, sizeof stampText, "%s %s %02d %02d:%02d:%02d %04d\n",
                   kDays[t.tm_wday], kMonths[t.tm_mon], t.tm_mday, t.tm_hour, t.tm_min,

@@ -21,19 +21,14 @@ bool Spans(int16_t kind) { return kind == kMultiDiskCapArb || kind == kMultiDisk
 
 }  // namespace
 
-// A path with a drive letter or a directory part names the medium the data go to; only
-// then may the user be asked for more disks.
-static bool NamesDrive(const std::string& path) {
-    return (path.size() >= 2 && path[1] == ':') || path.find_first_of("/\\") != std::string::npos;
-}
-
 int16_t SpanSocket::openSpan(uint32_t streamTotal, int16_t spanKind) {
     if (mode != 0) {
         total = streamTotal;
         bool ok = true;
         uint32_t space = RoomFor(path.c_str(), &ok);
         if (ok && streamTotal > space) {
-            if (!NamesDrive(path)) {
+            // Only where the path names a medium may the user be asked for more disks.
+            if (!platform::NamesRemovableMedium(path)) {
                 // No drive to change disks in: refused, but never without a reason.
                 Msg("Insufficient Disk Space:");
                 return 12;

@@ -1,9 +1,11 @@
 // The operating-system services the tools need, behind one small interface: directory
 // search with DOS wildcards, the program's own path, free space, file tests, sizes and
-// times, and the console. platform_posix.cpp implements it; a Windows build supplies its own.
+// times, and the console. platform_posix.cpp and platform_win32.cpp implement it for their
+// systems; platform_common.cpp holds the rules both share.
 //
-// Paths reach this layer as the user typed them: '\' and '/' both separate directories,
-// and a leading "X:" names no drive here. Every lookup of an existing file matches names
+// Paths reach this layer as the user typed them, in UTF-8: '\' and '/' both separate
+// directories. On Windows a leading "X:" names a drive, as on DOS; on POSIX systems it
+// names none and is dropped. Every lookup of an existing file matches names
 // case-insensitively, as on DOS.
 #pragma once
 
@@ -51,6 +53,13 @@ bool SameFile(const std::string& a, const std::string& b);
 // True when the root directory has an entry of that name (matched case-insensitively).
 bool RootEntryExists(const std::string& name);
 
+// Opens a file as fopen does (mode "rb", "wb", "ab", "r+b", "r"), the path made native
+// first; null on failure.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// The modification time of an open stream's file; false when it cannot be read.
+bool StreamMtime(std::FILE* f, std::time_t* mtime);
+
 // Moves the read position of an open stdio stream; false on failure.
 bool SeekStart(std::FILE* f, uint64_t offset);
 
@@ -58,5 +67,36 @@ bool StdoutIsTerminal();
 
 // Local broken-down time of t.
 std::tm LocalTime(std::time_t t);
+
+// Called first by every program's entry: the console streams carry bytes unchanged (no
+// "\n" to "\r\n" translation on Windows), and argv holds the arguments in UTF-8 exactly as
+// typed (on Windows without wildcard expansion). argv may be replaced.
+void StartProcess(int* argc, char*** argv);
+
+// ---- rules the platforms decide ----------------------------------------------------
+
+// Whether a command-line token that starts with '/' is a file name rather than a switch.
+// On DOS and Windows never; on POSIX systems when its first component names an entry of
+// the root directory ("/home/me/RUN1.46D"), so "/U", "/B2", "/Q/tmp/x" and "//" stay
+// switches.
+bool SlashTokenIsPath(const std::string& token);
+
+// Whether a path names the medium its file goes to, so the user may be asked to change
+// disks there. On Windows only a drive letter does ("A:RUN1.46C"); on POSIX systems a
+// drive prefix or any directory part ("/mnt/floppy/RUN1.46C").
+bool NamesRemovableMedium(const std::string& path);
+
+// ---- rules shared by every platform (platform_common.cpp) --------------------------
+
+// DOS's * and ? over one name, case-insensitively; "NAME.*" also takes a name without
+// extension and "NAME." only such names.
+bool WildcardMatch(const std::string& pattern, const std::string& name);
+
+// 2 when the path starts with a drive prefix (its second character is ':'), else 0.
+size_t DrivePrefixLength(const std::string& path);
+
+// The DOS drive number of a path's prefix: the letter's code minus 64 (A: gives 1); 0 for
+// a path without one (the current drive).
+int16_t DriveNumber(const std::string& path);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // POSIX implementation of the operating-system services: paths with either separator and
 // case-insensitive lookup of existing names, the wildcard search, free space, file tests.
+// A drive prefix "X:" names no drive here and is dropped.
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -21,8 +22,7 @@ namespace {
 std::string Normalise(const std::string& path) {
     std::string s = path;
     std::replace(s.begin(), s.end(), '\\', '/');
-    if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0])))
-        s.erase(0, 2);
+    if (DrivePrefixLength(s) && std::isalpha(static_cast<unsigned char>(s[0]))) s.erase(0, 2);
     return s;
 }
 
@@ -43,41 +43,6 @@ std::string FindCaseless(const std::string& dir, const std::string& name) {
     }
     ::closedir(d);
     return best;
-}
-
-char Upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
-
-// DOS's * and ? over one name, case-insensitively.
-bool GlobMatch(const char* p, const char* s) {
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*s) {
-        if (*p == '?' || (*p && *p != '*' && Upper(*p) == Upper(*s))) {
-            ++p, ++s;
-        } else if (*p == '*') {
-            star = p++;
-            resume = s;
-        } else if (star) {
-            p = star + 1;
-            s = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*p == '*') ++p;
-    return *p == '\0';
-}
-
-bool WildcardMatch(const std::string& pattern, const std::string& name) {
-    if (GlobMatch(pattern.c_str(), name.c_str())) return true;
-    // As on DOS, "NAME.*" also takes a name without extension and "NAME." only such names.
-    if (name.find('.') == std::string::npos && !pattern.empty()) {
-        if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0)
-            return GlobMatch(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
-        if (pattern.back() == '.')
-            return GlobMatch(pattern.substr(0, pattern.size() - 1).c_str(), name.c_str());
-    }
-    return false;
 }
 
 }  // namespace
@@ -188,6 +153,17 @@ bool RootEntryExists(const std::string& name) {
     return !FindCaseless("/", name).empty();
 }
 
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    return std::fopen(NativePath(path).c_str(), mode);
+}
+
+bool StreamMtime(std::FILE* f, std::time_t* mtime) {
+    struct stat st;
+    if (!f || ::fstat(::fileno(f), &st) != 0) return false;
+    *mtime = st.st_mtime;
+    return true;
+}
+
 bool SeekStart(std::FILE* f, uint64_t offset) {
     if (!f || offset > uint64_t(LLONG_MAX)) return false;
     return ::fseeko(f, off_t(offset), SEEK_SET) == 0;
@@ -199,6 +175,19 @@ std::tm LocalTime(std::time_t t) {
     std::tm tm{};
     ::localtime_r(&t, &tm);
     return tm;
+}
+
+void StartProcess(int*, char***) {}
+
+bool SlashTokenIsPath(const std::string& token) {
+    if (token.empty() || token[0] != '/') return false;
+    size_t end = token.find('/', 1);
+    std::string first = token.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    return !first.empty() && RootEntryExists(first);
+}
+
+bool NamesRemovableMedium(const std::string& path) {
+    return DrivePrefixLength(path) != 0 || path.find_first_of("/\\") != std::string::npos;
 }
 
 }  // namespace platform
