@@ -70,7 +70,7 @@ int16_t ModalSwitch(const char* arg) {
         Msg("---Bad switch #P:RespNodeNumber");
         return 1;
     }
-    cat::RespNumber().set(int16_t(SwitchValue(s.c_str())));
+    cat::RespNumber().set(SwitchValue16(s.c_str()));
     int32_t dir = 0;
     if (!next(&s) || (dir = SwitchValue(s.c_str()), dir < -6 || dir > 6)) {
         Msg("---Bad switch #P:RespNodeDirection");
@@ -82,7 +82,7 @@ int16_t ModalSwitch(const char* arg) {
         Msg("---Bad switch #P:RefNodeNumber");
         return 1;
     }
-    cat::RefNumber().set(int16_t(SwitchValue(s.c_str())));
+    cat::RefNumber().set(SwitchValue16(s.c_str()));
     if (!next(&s) || (dir = SwitchValue(s.c_str()), dir < -6 || dir > 6)) {
         Msg("---Bad switch #P:RefNodeDirection");
         return 1;
@@ -109,8 +109,8 @@ int16_t WaterfallSwitch(const char* token) {
         Msg("----Invalid waterfall range: %s", range);
         return 1;
     }
-    exportOptions.wfFirst[idx] = int16_t(SwitchValue(std::string(range, dash).c_str()));
-    exportOptions.wfLast[idx] = int16_t(SwitchValue(dash + 1));
+    exportOptions.wfFirst[idx] = SwitchValue16(std::string(range, dash).c_str());
+    exportOptions.wfLast[idx] = SwitchValue16(dash + 1);
     return 0;
 }
 

@@ -68,7 +68,7 @@ private:
     // Waterfall branch.
     uint32_t wfData[2] = {0, 0};   // data blocks of displays A and B
     WfDisplay wfDisp[2];
-    float* traceAvg[2] = {nullptr, nullptr};
+    int32_t* traceAvg[2] = {nullptr, nullptr};  // each trace's averages as stored
     float avgCap[2] = {0, 0};      // the limit of each display's averages
     int16_t groupA = 0;            // measurement group that rules averages and points
     int32_t first = 0, last = 0;   // trace range of the current display

@@ -16,10 +16,14 @@ namespace {
 
 constexpr int16_t kTokenSize = 40;  // at most 39 characters a token
 
-bool NextLong(SpanSocket* in, long* v) {
+// A count, read in 64 bits and held within 32, the same on every platform.
+bool NextCount(SpanSocket* in, int32_t* v) {
     char tok[kTokenSize];
     in->readToken(tok, kTokenSize);
-    return tok[0] && std::sscanf(tok, "%ld", v) == 1;
+    int64_t value = 0;
+    if (!tok[0] || !ClampedDecimal(tok, INT32_MIN, INT32_MAX, &value)) return false;
+    *v = int32_t(value);
+    return true;
 }
 
 bool NextFloat(SpanSocket* in, float* v) {
@@ -40,8 +44,8 @@ int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName
         return 1;
     }
 
-    long n = 0;
-    if (!NextLong(asciiSoc, &n)) {
+    int32_t n = 0;
+    if (!NextCount(asciiSoc, &n)) {
         CloseAndFree(asciiSoc);
         Msg("Error Reading File: %s , bad point count: Process aborted", asciiName);
         return 1;
@@ -81,13 +85,13 @@ int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName
         Msg("Error Reading File: %s , bad point count: Process aborted", asciiName);
         return 1;
     }
-    for (long i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < n; ++i) {
         float re = 0.0f, im = 0.0f;
         if (!NextFloat(asciiSoc, &re) || !NextFloat(asciiSoc, &im)) {
             // The output stays empty; the user is told which pair stopped it.
             CloseAndFree(asciiSoc);
             Msg("Error Reading File: %s , bad number in pair %ld: Process aborted", asciiName,
-                i + 1);
+                long(i) + 1);
             return 1;
         }
         PutLEFloat(&patch[size_t(i) * 8], re);

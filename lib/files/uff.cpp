@@ -62,9 +62,11 @@ bool AskNumber(Answers& in, const char* prompt, bool ranged, int32_t* value) {
         Msg("%s", prompt);
         std::string w;
         if (!in.Word(&w)) return false;
-        char* end = nullptr;
-        long v = std::strtol(w.c_str(), &end, 10);
-        if (end == w.c_str() || *end != '\0') {
+        // Read as /P and a modal parameter file read it: a node number beyond 16 bits is
+        // held at the limit.
+        const char* end = nullptr;
+        int64_t v = 0;
+        if (!ClampedDecimal(w.c_str(), INT16_MIN, INT16_MAX, &v, &end) || *end != '\0') {
             in.DropLine();
             continue;
         }

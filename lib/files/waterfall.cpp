@@ -62,9 +62,13 @@ bool ReadNumber(bool (*readLine)(std::string*), int32_t* value) {
         return false;
     }
     const char* s = line.c_str();
-    char* end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (end == s || v < INT32_MIN || v > INT32_MAX) return false;
+    const char* end = nullptr;
+    int64_t v = 0;
+    // Read in 64 bits and held just outside the 32-bit range, so a number too large for
+    // 32 bits is refused on every platform.
+    if (!ClampedDecimal(s, int64_t(INT32_MIN) - 1, int64_t(INT32_MAX) + 1, &v, &end) ||
+        v < INT32_MIN || v > INT32_MAX)
+        return false;
     while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
     if (*end) return false;
     *value = int32_t(v);
@@ -124,7 +128,7 @@ int16_t BufferExport::ExportWaterfall() {
     for (int16_t d = 0; d < 2; ++d) {
         uint32_t count = wfDisp[d].traceCount;
         if (!count) continue;
-        traceAvg[d] = new float[count];
+        traceAvg[d] = new int32_t[count];
         float& cap = avgCap[d];
         cap = groupA == 1 ? cat::OctIntegrationTime(d).value(dLive)
                                 : float(cat::NumAvgs(d).value(dLive));
@@ -143,9 +147,7 @@ int16_t BufferExport::ExportWaterfall() {
                     MsgRaw("%s\r\n", kInvalid);
                     return 3;
                 }
-                float avg = float(int32_t(GetLE32(entry + 16)));
-                if (groupA != 2 && avg > cap) avg = cap;
-                traceAvg[d][done] = avg;
+                traceAvg[d][done] = int32_t(GetLE32(entry + 16));
             }
         }
     }
@@ -305,14 +307,23 @@ int16_t BufferExport::ExportTraces(int16_t d) {
                     MsgRaw("%s", line);
                     std::memcpy(c, line, size_t(n));
                     c += n;
-                    // Trace t shows entry t - 1; trace 0, which has none, shows the cap.
-                    float avg = t >= 1 && t <= count ? traceAvg[d][t - 1] : avgCap[d];
-                    if (groupA == 1)
+                    // Trace t shows entry t - 1, limited by the cap except in the swept
+                    // sine; trace 0, which has none, shows the cap. A count is printed
+                    // from its stored integer, never through a float.
+                    const bool stored = t >= 1 && t <= count;
+                    const float cap = avgCap[d];
+                    if (groupA == 1) {
+                        float avg = stored ? float(traceAvg[d][t - 1]) : cap;
+                        if (avg > cap) avg = cap;
                         n = std::snprintf(line, sizeof line,
                                           "-- Integration time: %8.5f (s) -- \r\n", double(avg));
-                    else
+                    } else {
+                        const int32_t capCount = int32_t(cap);
+                        int32_t avg = stored ? traceAvg[d][t - 1] : capCount;
+                        if (groupA != 2 && avg > capCount) avg = capCount;
                         n = std::snprintf(line, sizeof line, "-- Num of Avg.: %ld --\r\n",
                                           long(avg));
+                    }
                     MsgRaw("%s", line);
                     if (!exportOptions.dataOnly) {
                         std::memcpy(c, line, size_t(n));

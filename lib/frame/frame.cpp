@@ -117,12 +117,30 @@ int16_t ParseArgs(int argc, char** argv, FileNames* names, int16_t maxNames) {
     return (result & 1) ? int16_t(-1) : count;
 }
 
+bool ClampedDecimal(const char* text, int64_t lo, int64_t hi, int64_t* value,
+                    const char** end) {
+    char* stop = nullptr;
+    // strtoll itself saturates beyond 64 bits; long long is 64 bits on every platform.
+    long long v = std::strtoll(text, &stop, 10);
+    if (end) *end = stop;
+    if (stop == text) {
+        *value = 0;
+        return false;
+    }
+    *value = v < lo ? lo : v > hi ? hi : int64_t(v);
+    return true;
+}
+
 int32_t SwitchValue(const char* text) {
-    // As atoi reads it, but a number too large for 32 bits saturates instead of overflowing.
-    long long v = std::strtoll(text, nullptr, 10);
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
+    int64_t v = 0;
+    ClampedDecimal(text, INT32_MIN, INT32_MAX, &v);
     return int32_t(v);
+}
+
+int16_t SwitchValue16(const char* text) {
+    int64_t v = 0;
+    ClampedDecimal(text, INT16_MIN, INT16_MAX, &v);
+    return int16_t(v);
 }
 
 int16_t CommonSwitch(const char* token, bool debugSwitches) {

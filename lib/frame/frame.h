@@ -51,9 +51,20 @@ int16_t HandleArg(const char* token, FileNames* names, int16_t* count, int16_t m
 // and 1. A program's handler deals with its own letters first and passes the rest here.
 int16_t CommonSwitch(const char* token, bool debugSwitches);
 
+// The decimal number at the start of text, read in 64 bits (leading blanks and a sign
+// allowed, up to the first non-digit) and held within lo..hi, so that a number too large
+// for its field gives the nearest limit on every platform. False, with *value 0, when text
+// starts with no number; end, when given, receives the position behind the digits.
+bool ClampedDecimal(const char* text, int64_t lo, int64_t hi, int64_t* value,
+                    const char** end = nullptr);
+
 // The decimal value of text as atoi reads it: leading blanks and a sign, up to the first
-// non-digit, 0 when there is none.
+// non-digit, 0 when there is none; held within the 32-bit range.
 int32_t SwitchValue(const char* text);
+
+// The same, held within the 16-bit range: the form of every 16-bit count or number read
+// from a switch, a file or an answer (node numbers, trace ranges).
+int16_t SwitchValue16(const char* text);
 
 // The batch over names->name[0] as a pattern: each match becomes slot 0 (with the
 // pattern's directory), slot 1 its copy with extension ext (or, with ext null, the output

@@ -204,6 +204,36 @@ TEST_F(DatexpDisplay, ModalFileWithoutNamesConvertsEveryEntry) {
               std::string::npos);
 }
 
+// A node number beyond 16 bits is held at the limit, the same from /P, a modal parameter
+// file and the dialogue; a direction beyond 16 bits is out of range, not cut to 0.
+TEST_F(DatexpDisplay, NodeNumbersBeyondSixteenBitsAreHeldAtTheLimitAlike) {
+    Display("RUN1.46D");
+    WriteFile(dir / "m.txt", "RUN1.46D,HEAD,99999999999,3,BASE,-70000,-3\n");
+    struct Case {
+        const char* how;
+        std::vector<std::string> args;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {"/P", {"RUN1.46D", "/U", "/PHEAD,99999999999,3,BASE,-70000,-3"}, ""},
+        {"/F", {"/U", "/Fm.txt"}, ""},
+        {"dialogue", {"RUN1.46D", "/U"}, "HEAD 99999999999 3 BASE -70000 -3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::remove((dir / "RUN1.UFF").c_str());
+        e2e::RunResult r = Datexp(c.args, c.typed);
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(LineOf(dir / "RUN1.UFF", 7),
+                  "   12         0    0         0 HEAD           32767   3 BASE          -32768  -3");
+    }
+    WriteFile(dir / "m.txt", "RUN1.46D,HEAD,1,65536,BASE,2,0\n");
+    e2e::RunResult r = Datexp({"/U", "/Fm.txt"});
+    EXPECT_NE(r.out.find("\nError reading  file: m.txt , line number: 1 : Process aborted"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(DatexpDisplay, ModalDialogueAsksAgainAndEndsWithTheInput) {
     Display("RUN1.46D");
     // A word for a number and an out-of-range direction are asked again.

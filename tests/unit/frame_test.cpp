@@ -122,6 +122,37 @@ TEST_F(FrameTest, CommonSwitches) {
         EXPECT_EQ(SwitchValue(c.first), c.second) << c.first;
 }
 
+// Numbers are read in 64 bits and held at the limits of their field, never wrapped, so a
+// 32-bit long cannot change what a count or an answer means.
+TEST(ClampedDecimal, HoldsNumbersAtTheLimitsOfTheirField) {
+    struct Case {
+        const char* text;
+        int32_t as32;
+        int16_t as16;
+    };
+    const Case cases[] = {
+        {"40000", 40000, 32767},
+        {"-40000", -40000, -32768},
+        {"65536", 65536, 32767},               // not 0, as a 16-bit cut would give
+        {"4294967297", 2147483647, 32767},     // not 1, as a 32-bit cut would give
+        {"-99999999999999999999999", -2147483647 - 1, -32768},  // beyond 64 bits
+        {" -6x", -6, -6},
+        {"abc", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SwitchValue(c.text), c.as32) << c.text;
+        EXPECT_EQ(SwitchValue16(c.text), c.as16) << c.text;
+    }
+    int64_t v = -1;
+    const char* end = nullptr;
+    const char* text = "12345678901 rest";
+    EXPECT_TRUE(ClampedDecimal(text, INT64_MIN, INT64_MAX, &v, &end));
+    EXPECT_EQ(v, 12345678901);
+    EXPECT_STREQ(end, " rest");
+    EXPECT_FALSE(ClampedDecimal("+", -10, 10, &v));
+    EXPECT_EQ(v, 0);
+}
+
 TEST_F(FrameTest, ParseArgsOrsTheCommandLineResults) {
     char prog[] = "prog", a[] = "in.46d", b[] = "/x", c[] = "out.asc", q[] = "/?";
     {

@@ -291,6 +291,9 @@ TEST_F(Waterfall, RangeDialogue) {
         {{}, {}, false},       // end of input
         {{"1", "x"}, {}, true},
         {{" 0 ", "0"}, {0}, true},
+        // A number beyond 32 bits is refused alike on every platform.
+        {{"4294967297"}, {}, false},
+        {{"1", "99999999999"}, {}, true},
     };
     for (const Case& c : cases) {
         answers.assign(c.typed.begin(), c.typed.end());
@@ -413,14 +416,17 @@ TEST_F(Waterfall, OctaveIntegrationTimeAndSweepWithoutCap) {
     cat::MeasureGroup(0).set(2);
     cat::NumPoints(0).set(10);
     WfFile g;
-    g.side[0].traces = 2;
+    g.side[0].traces = 3;
     g.side[0].xtp = 4;
     g.side[0].pointsPerTrace = 10;
-    g.side[0].avg = {500, 1};
-    Range(0, 0, 1);
+    g.side[0].avg = {500, 2147483647, 1};
+    Range(0, 0, 2);
     r = Export(g);
     EXPECT_EQ(r.rc, 0);
     EXPECT_NE(r.out.find("Trace #1 Data -----\r\n-- Num of Avg.: 500 --"), std::string::npos);
+    // The largest count prints as stored, not through a float (2147483648).
+    EXPECT_NE(r.out.find("Trace #2 Data -----\r\n-- Num of Avg.: 2147483647 --"),
+              std::string::npos);
 }
 
 TEST_F(Waterfall, WithoutTracesOnADisplayBRulesByItsOwnGroup) {
