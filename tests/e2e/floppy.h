@@ -2,8 +2,10 @@
 // is changed by saving its files, unmounting it and mounting another one there. Also a
 // driver for a program's console dialogue, answering its questions as they appear.
 // Mounting needs root; where it is not permitted, tests call FLOPPY_OR_SKIP and report
-// themselves skipped.
+// themselves skipped. POSIX only: the Windows build's programs are driven from the Linux
+// host.
 #pragma once
+#ifndef _WIN32
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -107,12 +109,7 @@ public:
             close(inPipe[1]);
             close(outPipe[0]);
             if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(exe.c_str()));
-            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(exe.c_str(), argv.data());
-            _exit(127);
+            ExecProgram(exe, args);
         }
         close(inPipe[0]);
         close(outPipe[1]);
@@ -186,3 +183,5 @@ private:
 };
 
 }  // namespace e2e
+
+#endif  // !_WIN32

@@ -1,26 +1,47 @@
 // Runs a built program in a directory with given standard input and collects its
 // standard output, standard error and exit code, for the end-to-end tests. Also a fresh
-// temporary directory per test and small file helpers.
+// temporary directory per test and small file helpers, which are portable (the unit tests
+// use them on Windows too); running programs is the Linux host's part.
+//
+// The programs run are those of this build, or, with DX_EXE_DIR set, the .exe files of a
+// Windows build in that directory, started through DX_EXE_RUNNER (wine).
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utime.h>
+#endif
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+// The unit tests, which run no program, have no build directory of programs.
+#ifndef DX_BIN_DIR
+#define DX_BIN_DIR ""
+#endif
+
 namespace e2e {
+
+namespace fs = std::filesystem;
+
+// True when the programs under test are Windows .exe files (DX_EXE_DIR set).
+inline bool TestingWindowsBuild() {
+    const char* dir = std::getenv("DX_EXE_DIR");
+    return dir && *dir;
+}
 
 struct RunResult {
     std::string out;
@@ -29,7 +50,28 @@ struct RunResult {
 };
 
 inline std::string ProgramPath(const std::string& program) {
+    if (TestingWindowsBuild())
+        return std::string(std::getenv("DX_EXE_DIR")) + "/" + program + ".exe";
     return std::string(DX_BIN_DIR) + "/" + program;
+}
+
+#ifndef _WIN32
+// Replaces the calling (child) process by exe with args, through DX_EXE_RUNNER when the
+// programs are Windows ones.
+[[noreturn]] inline void ExecProgram(const std::string& exe,
+                                     const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    const char* runner = std::getenv("DX_EXE_RUNNER");
+    bool viaRunner = TestingWindowsBuild() && runner && *runner;
+    if (viaRunner) argv.push_back(const_cast<char*>(runner));
+    argv.push_back(const_cast<char*>(exe.c_str()));
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (viaRunner)
+        execvp(runner, argv.data());
+    else
+        execv(exe.c_str(), argv.data());
+    _exit(127);
 }
 
 // Runs program (a name from the build directory, or a path) with args in cwd, feeding
@@ -47,12 +89,7 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
         dup2(errPipe[1], 2);
         close(inPipe[1]); close(outPipe[0]); close(errPipe[0]);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(exe.c_str()));
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
+        ExecProgram(exe, args);
     }
     close(inPipe[0]); close(outPipe[1]); close(errPipe[1]);
     signal(SIGPIPE, SIG_IGN);
@@ -97,21 +134,38 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
 }
+#endif  // !_WIN32
 
-// A fresh directory under the system's temporary directory, removed with the object.
+// A fresh directory under the system's temporary directory, removed with the object. path()
+// is empty when none could be made, which fails the test that asked for it.
 class TempDir {
 public:
     TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/dx462-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path_ = buf.data();
+        std::error_code ec;
+        fs::path base = fs::temp_directory_path(ec);
+        if (ec) {
+            ADD_FAILURE() << "no temporary directory: " << ec.message();
+            return;
+        }
+        std::random_device rd;
+        std::mt19937_64 gen((uint64_t(rd()) << 32) ^ rd() ^
+                            uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "dx462-%012llx",
+                          static_cast<unsigned long long>(gen() & 0xFFFFFFFFFFFFull));
+            fs::path p = base / name;
+            if (fs::create_directory(p, ec) && !ec) {
+                path_ = p.generic_string();
+                return;
+            }
+        }
+        ADD_FAILURE() << "cannot make a temporary directory in " << base;
     }
     ~TempDir() {
         if (!path_.empty()) {
-            std::string cmd = "rm -rf '" + path_ + "'";
-            if (std::system(cmd.c_str()) != 0) {}
+            std::error_code ec;
+            fs::remove_all(fs::path(path_), ec);
         }
     }
     TempDir(const TempDir&) = delete;
@@ -124,29 +178,89 @@ private:
 };
 
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(fs::u8path(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
+    std::ofstream f(fs::u8path(path), std::ios::binary);
     f.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 inline bool Exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    return fs::exists(fs::u8path(path), ec);
 }
 
-// Sets the modification (and access) time of path to the given local time.
+// The file clock's time of a time_t. The two clocks' epochs differ by whole seconds, which
+// are measured here and rounded, so the result is exact to the second.
+inline fs::file_time_type ToFileTime(std::time_t t) {
+    using namespace std::chrono;
+    auto fileNow = fs::file_time_type::clock::now();
+    auto sysNow = system_clock::now();
+    auto offset = duration_cast<milliseconds>(fileNow.time_since_epoch()) -
+                  duration_cast<milliseconds>(sysNow.time_since_epoch());
+    auto offsetSeconds = seconds((offset.count() + (offset.count() >= 0 ? 500 : -500)) / 1000);
+    return fs::file_time_type(duration_cast<fs::file_time_type::duration>(
+        seconds(t) + offsetSeconds));
+}
+
+// Sets the modification time of path to t.
+inline void SetMtime(const std::string& path, std::time_t t) {
+    std::error_code ec;
+    fs::last_write_time(fs::u8path(path), ToFileTime(t), ec);
+    ASSERT_FALSE(ec) << path << ": " << ec.message();
+}
+
+// Sets the modification time of path to the given local time.
 inline void SetMtime(const std::string& path, int year, int mon, int day, int hour, int min,
                      int sec) {
     std::tm t{};
     t.tm_year = year - 1900, t.tm_mon = mon - 1, t.tm_mday = day;
     t.tm_hour = hour, t.tm_min = min, t.tm_sec = sec;
     t.tm_isdst = -1;
-    utimbuf times{std::mktime(&t), std::mktime(&t)};
-    ASSERT_EQ(utime(path.c_str(), &times), 0);
+    SetMtime(path, std::mktime(&t));
+}
+
+// Sets the time zone of this process (for the local times the programs print).
+inline void SetTimeZone(const char* tz) {
+#ifdef _WIN32
+    _putenv_s("TZ", tz);
+    _tzset();
+#else
+    setenv("TZ", tz, 1);
+    tzset();
+#endif
+}
+
+// Makes a file read-only (no write permission for anyone; the read-only attribute on
+// Windows).
+inline void MakeReadOnly(const std::string& path) {
+    std::error_code ec;
+    fs::permissions(fs::u8path(path),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove, ec);
+    ASSERT_FALSE(ec) << path << ": " << ec.message();
+}
+
+// Whether a file made read-only here cannot be written any more: not so for the superuser
+// (nor under Wine run by it), where tests of read-only files skip themselves.
+inline bool ReadOnlyIsEnforced(const std::string& dir) {
+    std::string probe = dir + "/readonly.probe";
+    WriteFile(probe, "x");
+    MakeReadOnly(probe);
+    bool refused = !std::ofstream(fs::u8path(probe), std::ios::app).is_open();
+    std::error_code ec;
+    fs::permissions(fs::u8path(probe), fs::perms::owner_write, fs::perm_options::add, ec);
+    fs::remove(fs::u8path(probe), ec);
+    return refused;
+}
+
+// Makes a directory (and its parents); fails the test when it cannot.
+inline void MakeDir(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(fs::u8path(path), ec);
+    ASSERT_FALSE(ec) << path << ": " << ec.message();
 }
 
 }  // namespace e2e

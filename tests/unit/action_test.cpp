@@ -18,6 +18,7 @@
 
 #include "io/bytes.h"
 #include "io/outp.h"
+#include "e2e/harness.h"
 
 namespace {
 
@@ -937,9 +938,9 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST_F(ActionTest, ListingFile) {
-    char dir[] = "/tmp/paolstXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    std::string path = std::string(dir) + "/paolst.txt";
+    e2e::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    std::string path = dir / "paolst.txt";
 
     ::testing::internal::CaptureStdout();
     WriteListing(path.c_str());
@@ -972,9 +973,6 @@ TEST_F(ActionTest, ListingFile) {
     char sums[40];
     std::snprintf(sums, sizeof sums, "\r\n%X\r\nFD6DA9DB\r\n", unsigned(ComputeWinHdrSum()));
     EXPECT_EQ(text.size() - std::strlen(sums), text.rfind(sums));
-
-    std::remove(path.c_str());
-    rmdir(dir);
 }
 
 TEST_F(ActionTest, ListingThatCannotBeCreated) {

@@ -279,6 +279,7 @@ TEST(NumberScanner, WhereTheDataEnd) {
     EXPECT_EQ(ScanAll("1 x").last, NumberScanner::kNone);
 }
 
+#ifndef _WIN32  // a directory opens as a stream only on POSIX systems
 TEST(NumberScanner, ReadErrorIsReported) {
     std::FILE* f = std::fopen("/", "rb");  // a directory: every read fails
     ASSERT_NE(f, nullptr);
@@ -288,6 +289,7 @@ TEST(NumberScanner, ReadErrorIsReported) {
     EXPECT_EQ(scan.Next(&x), NumberScanner::kError);
     std::fclose(f);
 }
+#endif
 
 TEST(Arbgen, SampleRule) {
     struct Case {

@@ -72,7 +72,12 @@ TEST_F(FrameTest, TokensAreSwitchesOrNames) {
         {"/U", 0, 0},           {"-U", 0, 0},
         {"//", 2, 0},           {"-/", 2, 0},
         {"/Q/tmp/data.txt", 1, 0},  // unknown letter: a switch, rejected
+#ifndef _WIN32
         {"/tmp/run1.46d", 0, 1},    // /tmp exists: a file name
+#else
+        {"/windows", 1, 0},         // as on DOS, a leading '/' is always a switch
+        {"c:\\tmp\\run1.46d", 0, 1},
+#endif
         {"run2.46d", 0, 2},
         {"run3.46d", 1, 2},         // a third name
     };
@@ -80,9 +85,15 @@ TEST_F(FrameTest, TokensAreSwitchesOrNames) {
         for (const Case& c : cases) EXPECT_EQ(Arg(c.token), c.result) << c.token;
     });
     EXPECT_EQ(count, 2);
-    EXPECT_STREQ(names.name[0], "/TMP/RUN1.46D");
     EXPECT_STREQ(names.name[1], "RUN2.46D");
+#ifndef _WIN32
+    EXPECT_STREQ(names.name[0], "/TMP/RUN1.46D");
     EXPECT_EQ(out, "\n---Bad switch #Q/tmp/data.txt\n---more than 2 file names run3.46d");
+#else
+    EXPECT_STREQ(names.name[0], "C:\\TMP\\RUN1.46D");
+    EXPECT_EQ(out, "\n---Bad switch #Q/tmp/data.txt\n---Bad switch #windows"
+                   "\n---more than 2 file names run3.46d");
+#endif
 }
 
 TEST_F(FrameTest, NamesKeepTheirCaseWhenTheProgramSaysSoAndLongNamesAreRefused) {
@@ -242,6 +253,14 @@ TEST_F(FrameTest, BatchStoresEachMatchInTheProgramsCase) {
     }
 }
 
+// One or more digits in the regular expressions of death tests, which on Windows are
+// GoogleTest's simple ones.
+#ifdef _WIN32
+#define kDigits "\\d+"
+#else
+#define kDigits "[0-9]+"
+#endif
+
 void CloseForTest() { std::printf("closed\n"); }
 
 TEST(AssertFail, ReportsTheCheckClosesTheObjectsAndExitsWithOne) {
@@ -254,7 +273,7 @@ TEST(AssertFail, ReportsTheCheckClosesTheObjectsAndExitsWithOne) {
             ASSERT(1 + 1 == 3);
         },
         testing::ExitedWithCode(1),
-        "^\n\n1 \\+ 1 == 3 FAILED: \n.*frame_test.cpp line [0-9]+\nclosed\n$");
+        "^\n\n1 \\+ 1 == 3 FAILED: \n.*frame_test.cpp line " kDigits "\nclosed\n$");
 }
 
 TEST(Console, MessagesStartWithANewline) {

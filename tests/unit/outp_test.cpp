@@ -66,7 +66,7 @@ TEST(SpanSocketOpen, GuardedOpensReportWhyTheyRefuse) {
     WriteFile(dir / "EMPTY.46D", "");
     WriteFile(dir / "DATA.46D", "abc");
     WriteFile(dir / "RO.ASC", "old");
-    chmod((dir / "RO.ASC").c_str(), 0444);
+    e2e::MakeReadOnly(dir / "RO.ASC");
     struct Case {
         std::string path;
         int16_t mode;
@@ -95,6 +95,7 @@ TEST(SpanSocketOpen, GuardedOpensReportWhyTheyRefuse) {
     }
     EXPECT_EQ(ReadFile(dir / "RO.ASC"), "old");
 
+#ifndef _WIN32
     // Too little room on a 1.44 MB floppy.
     {
         e2e::Floppy floppy(dir / "floppy");
@@ -105,6 +106,7 @@ TEST(SpanSocketOpen, GuardedOpensReportWhyTheyRefuse) {
             EXPECT_TRUE(floppy.Files().empty());
         }
     }
+#endif
 
     // A directory that does not exist: refused with a reason, nothing created.
     SpanSocket s((dir / "NODIR/NEW.ASC").c_str());
@@ -157,10 +159,8 @@ TEST(DiskSocketStream, TimeStampIsTheModificationTime) {
     TempDir dir;
     std::string path = dir / "T.DAT";
     WriteFile(path, "x");
-    setenv("TZ", "UTC", 1);
-    tzset();
-    utimbuf times{315627835, 315627835};  // Wed Jan 02 02:23:55 1980 UTC
-    ASSERT_EQ(utime(path.c_str(), &times), 0);
+    e2e::SetTimeZone("UTC");
+    e2e::SetMtime(path, 315627835);  // Wed Jan 02 02:23:55 1980 UTC
     DiskSocket s(path.c_str());
     EXPECT_STREQ(s.timeStamp(), "");  // not open
     s.setMode(0);

@@ -5,8 +5,6 @@
 #include "sdf.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cfloat>
 #include <cmath>
@@ -218,11 +216,12 @@ TEST_F(SdfTest, NameOf80CharactersIsRefused) {
 }
 
 TEST_F(SdfTest, ReadOnlyFileCannotBeAttached) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser may open any file for updating";
     SdfFile f;
     f.SetFloats({1.0f});
     std::string path = f.Save("readonly.dat");
-    chmod(path.c_str(), 0444);
+    if (!e2e::ReadOnlyIsEnforced(path.substr(0, path.find_last_of('/'))))
+        GTEST_SKIP() << "the superuser may open any file for updating";
+    e2e::MakeReadOnly(path);
     EXPECT_EQ(Attach(path), 0);
 }
 

@@ -18,6 +18,7 @@
 #include "files/buffer.h"
 #include "params/action.h"
 #include "trcimp.h"
+#include "e2e/harness.h"
 
 using namespace trcimp;
 
@@ -372,13 +373,9 @@ TEST_F(SdfConvTest, DamagedRealFilesConvertOrAreRefused) {
     const std::string shared = "/nonexistent/";
 #endif
     if (ReadAll(shared + "HP35670A.DAT").empty()) GTEST_SKIP() << "no shared SDF files";
-    // Many small files are written: a memory file system where there is one.
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = base + "/sdfdamage-XXXXXX";
-    std::vector<char> tmpl(pattern.begin(), pattern.end());
-    tmpl.push_back('\0');
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const std::string dir = tmpl.data(), in = dir + "/IN.DAT", out = dir + "/OUT.46D";
+    e2e::TempDir tmp;
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string dir = tmp.path(), in = dir + "/IN.DAT", out = dir + "/OUT.46D";
     int converted = 0, refused = 0;
     auto check = [&](const std::string& bytes, const std::string& what) {
         std::ofstream(in, std::ios::binary | std::ios::trunc) << bytes;
@@ -416,9 +413,6 @@ TEST_F(SdfConvTest, DamagedRealFilesConvertOrAreRefused) {
     }
     EXPECT_GT(converted, 0);
     EXPECT_GT(refused, 0);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    rmdir(dir.c_str());
 }
 
 }  // namespace

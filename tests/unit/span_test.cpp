@@ -3,6 +3,8 @@
 // prompt finds the next disk's file there.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -48,7 +50,9 @@ struct TwoDisks {
 void Replace(const TempDir& dir, const std::string& path, const std::string& bytes) {
     std::string tmp = dir / "next.tmp";
     WriteFile(tmp, bytes);
-    ASSERT_EQ(std::rename(tmp.c_str(), path.c_str()), 0);
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);  // replaces path on Windows too
+    ASSERT_FALSE(ec) << ec.message();
 }
 
 void FeedStdin(const TempDir& dir, const std::string& bytes) {
@@ -68,6 +72,10 @@ void OpenFirst(SpanSocket& s) {
 
 const std::string kAsk2 = "\nPlease insert disk\nnumber 2\nContinue? (y/n) ";
 
+// These change the disk under a file the socket still holds open (it reads the rest of the
+// first disk before it asks), which only POSIX systems allow; on Windows the programs'
+// disk changes are tested from the Linux host.
+#ifndef _WIN32
 TEST(SpanRead, EachInsertedDiskMustContinueTheStream) {
     TwoDisks set;
     struct Case {
@@ -134,6 +142,7 @@ TEST(SpanRead, AFirstDiskThatIsNotTheFirstIsRefused) {
     out = Output([&] { EXPECT_EQ(s.read(buf, 1), 1); });  // disk 2 declined
     EXPECT_EQ(out, kAsk2);
 }
+#endif  // !_WIN32
 
 // Opened with openSpan for reading, the first read takes the disk headers itself; a
 // stream that fits on one disk needs no prompt.

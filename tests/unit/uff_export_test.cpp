@@ -1,7 +1,6 @@
 // The universal-file export, read back by a parser of dataset 58 written from the record
 // layout (fixed columns, E13.5 fields, six values a line), and the modal parameter file.
 #include <gtest/gtest.h>
-#include <sys/time.h>
 
 #include <cmath>
 #include <ctime>
@@ -237,16 +236,7 @@ TEST_F(UffExportTest, MeasurementsWithoutFunctionTypeStopAfterTheIdLines) {
 
 TEST_F(UffExportTest, DateLineIsTheInputFilesTime) {
     WriteDisplayFile(dir / "RUN1.46D", DisplaySpec{});
-    std::tm t = {};
-    t.tm_year = 126;
-    t.tm_mon = 0;
-    t.tm_mday = 2;
-    t.tm_hour = 3;
-    t.tm_min = 4;
-    t.tm_sec = 5;
-    t.tm_isdst = -1;
-    timeval times[2] = {{std::mktime(&t), 0}, {std::mktime(&t), 0}};
-    ASSERT_EQ(utimes((dir / "RUN1.46D").c_str(), times), 0);
+    e2e::SetMtime(dir / "RUN1.46D", 2026, 1, 2, 3, 4, 5);
     exportOptions.modalGiven = 1;
     cat::ModalValid().set(1);
     Conversion r = Convert(dir / "RUN1.46D", dir / "RUN1.UFF");

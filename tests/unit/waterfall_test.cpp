@@ -2,7 +2,6 @@
 // ranges from the switches and from the dialogue, the averages and their cap, the
 // settings text, the viewed column, and the files refused as invalid.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "io/bytes.h"
 #include "io/outp.h"
 #include "params/action.h"
+#include "e2e/harness.h"
 
 namespace {
 
@@ -77,15 +77,10 @@ protected:
         BuildLists();
         SortLists(paoGrowth);
         answers.clear();
-        char tmpl[] = "/tmp/dx462-wf-XXXXXX";
-        dir = mkdtemp(tmpl) ? tmpl : "/tmp";
+        dir = tmp.path();
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override {
-        exportOptions = saved;
-        unlink((dir + "/IN.46W").c_str());
-        unlink((dir + "/OUT.ASC").c_str());
-        rmdir(dir.c_str());
-    }
+    void TearDown() override { exportOptions = saved; }
 
     // An FFT display of 400 lines (P = 512 for a frequency trace) with n traces.
     WfSide Fft(uint32_t n, int16_t xtp = 1) {
@@ -138,6 +133,7 @@ protected:
     }
 
     ExportOptions saved;
+    e2e::TempDir tmp;
     std::string dir;
 };
 
