@@ -46,6 +46,10 @@ struct TwoDisks {
     std::string stream, disk1, disk2;
 };
 
+// These change the disk under a file the socket still holds open (it reads the rest of the
+// first disk before it asks), which only POSIX systems allow; on Windows the programs'
+// disk changes are tested from the Linux host.
+#ifndef _WIN32
 // Puts bytes at path by renaming, so a stream still open on the old file keeps it.
 void Replace(const TempDir& dir, const std::string& path, const std::string& bytes) {
     std::string tmp = dir / "next.tmp";
@@ -72,10 +76,6 @@ void OpenFirst(SpanSocket& s) {
 
 const std::string kAsk2 = "\nPlease insert disk\nnumber 2\nContinue? (y/n) ";
 
-// These change the disk under a file the socket still holds open (it reads the rest of the
-// first disk before it asks), which only POSIX systems allow; on Windows the programs'
-// disk changes are tested from the Linux host.
-#ifndef _WIN32
 TEST(SpanRead, EachInsertedDiskMustContinueTheStream) {
     TwoDisks set;
     struct Case {
