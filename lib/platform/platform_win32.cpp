@@ -162,14 +162,12 @@ bool IsWritable(const std::string& path) {
 }
 
 bool FreeSpace(const std::string& path, uint64_t* bytes) {
-    // The drive of the path (or the directory, which may be a mounted volume); the current
-    // directory's drive for a bare name.
+    // The drive of the path, asked through the directory that holds the file (which may be
+    // a volume mounted there); "X:" alone is that drive's current directory.
     std::string dir = DirectoryPart(path);
-    if (dir.size() == 2 && DrivePrefixLength(dir)) dir += '\\';
+    if (dir.empty() || (dir.size() == 2 && DrivePrefixLength(dir))) dir += '.';
     ULARGE_INTEGER avail;
-    BOOL ok = dir.empty() ? ::GetDiskFreeSpaceExW(nullptr, &avail, nullptr, nullptr)
-                          : ::GetDiskFreeSpaceExW(Widen(NativePath(dir)).c_str(), &avail,
-                                                  nullptr, nullptr);
+    BOOL ok = ::GetDiskFreeSpaceExW(Widen(NativePath(dir)).c_str(), &avail, nullptr, nullptr);
     if (!ok) return false;
     if (bytes) *bytes = avail.QuadPart;
     return true;

@@ -388,7 +388,7 @@ TEST(ArbgenSwitches, IniFileThenCommandLine) {
     WriteFile(dir / "in.txt", Column(10));
     RunResult r = Arbgen({"/L6", "in.txt", "out.46c"}, dir, program);
     EXPECT_EQ(r.code, 0);
-    std::string ini = dir / "arbgen.ini";
+    std::string ini = e2e::ArgPath(dir / "arbgen.ini");
     for (char& ch : ini) ch = char(std::tolower(static_cast<unsigned char>(ch)));
     ExpectStart(r.out, "\nParsing " + ini +
                            "\n---Bad switch #Z"

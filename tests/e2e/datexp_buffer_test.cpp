@@ -93,7 +93,7 @@ TEST(DatexpCapture, MultiDiskInputThroughThePromptsGivesTheSameOutput) {
     ASSERT_EQ(disks.size(), 3u);
 
     ASSERT_TRUE(floppy.Insert(disks[0]));
-    e2e::Dialogue d("datexp", {"FLOPPY/CAP.46C", "MULTI.ASC"}, dir.path());
+    e2e::Dialogue d("datexp", {Floppy::Arg("FLOPPY/CAP.46C"), "MULTI.ASC"}, dir.path());
     ASSERT_TRUE(d.WaitFor(Prompt(2))) << d.output();
     // The second disk of another set is refused and asked for again.
     ASSERT_TRUE(floppy.Insert(disks[2]));
@@ -121,7 +121,7 @@ TEST(DatexpCapture, RefusedDiskKeepsTheBlocksOfTheFirst) {
     std::vector<Disk> disks =
         SpanDisks(single.substr(0, single.size() - 1), kMultiDiskCapArb, 1400000, "CAP.46C");
     ASSERT_TRUE(floppy.Insert(disks[0]));
-    e2e::Dialogue d("datexp", {"FLOPPY/CAP.46C", "PART.ASC"}, dir.path());
+    e2e::Dialogue d("datexp", {Floppy::Arg("FLOPPY/CAP.46C"), "PART.ASC"}, dir.path());
     ASSERT_TRUE(d.WaitFor(Prompt(2))) << d.output();
     d.Send("n\n");
     EXPECT_EQ(d.Finish(), 0);
@@ -157,7 +157,7 @@ TEST(DatexpWaterfall, RangeDialogueBetweenTheDiskPrompts) {
     ASSERT_EQ(disks.size(), 2u);
 
     ASSERT_TRUE(floppy.Insert(disks[0]));
-    e2e::Dialogue d("datexp", {"FLOPPY/WF.46W", "MULTI.ASC"}, dir.path());
+    e2e::Dialogue d("datexp", {Floppy::Arg("FLOPPY/WF.46W"), "MULTI.ASC"}, dir.path());
     ASSERT_TRUE(d.WaitFor("\nChannel A contains 600 traces\nEnter desired range to extract\n"
                           "(Enter starting trace number <= -1 to skip this channel)\n"
                           "Starting trace number: "))

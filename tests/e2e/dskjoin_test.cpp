@@ -124,6 +124,8 @@ TEST(DskjoinCommandLine, CommentMarkerIsIgnoredOnTheCommandLine) {
 
 // On a terminal the run ends with one newline, so the shell prompt starts on its own line.
 TEST(DskjoinCommandLine, OnATerminalTheRunEndsWithANewline) {
+    if (e2e::TestingWindowsBuild())
+        GTEST_SKIP() << "a pseudo-terminal is no Windows console";
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
@@ -170,9 +172,9 @@ TEST(DskjoinCommandLine, IniFileBesideTheProgram) {
               "  /x skipped.46c\r\nin.46c // junk.46c\r\n\tout/x.46c extra.46c more.46c\r\n");
     WriteFile(dir / "IN.46C", SingleFile(1, 100));
     mkdir((dir / "out").c_str(), 0755);
-    std::string lower = dir.path();
+    std::string lower = e2e::ArgPath(dir / "dskjoin.ini");
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    const std::string parsing = "\nParsing " + lower + "/dskjoin.ini\n---Bad switch #x"
+    const std::string parsing = "\nParsing " + lower + "\n---Bad switch #x"
                                 "\n---more than 2 file names extra.46c";
 
     e2e::RunResult r = e2e::Run(exe, {}, dir.path());
@@ -228,6 +230,8 @@ TEST(DskjoinRefusals, OutputThatIsTheInputIsRefusedAndTheInputKept) {
     WriteFile(dir / "RUN1.46C", data);
     for (const char* out : {"run1.46c", "A:RUN1.46C", "./RUN1.46C"}) {
         SCOPED_TRACE(out);
+        // On Windows a drive letter names a drive, so A:RUN1.46C is another file there.
+        if (e2e::TestingWindowsBuild() && out[0] == 'A') continue;
         e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", out}, dir.path());
         EXPECT_EQ(r.code, 0);
         EXPECT_NE(r.out.find("Process aborted"), std::string::npos);
@@ -276,7 +280,7 @@ TEST(DskjoinFloppies, SplitOverThreeFloppiesAndMergeBack) {
 
     std::vector<Disk> disks;
     {
-        e2e::Dialogue d("dskjoin", {"RUN1.46C", "floppy/run1.46c"}, dir.path());
+        e2e::Dialogue d("dskjoin", {"RUN1.46C", Floppy::Arg("floppy/run1.46c")}, dir.path());
         ASSERT_TRUE(d.WaitFor("\nThis data will require approximately 2"
                               "\nadditional 1.44M floppys\nContinue? (y/n) "));
         d.Send("y\n");
@@ -313,7 +317,7 @@ TEST(DskjoinFloppies, SplitOverThreeFloppiesAndMergeBack) {
 
     // Merge: disk 2 is offered first, and disk 3 where disk 2 is due; both are refused.
     floppy.Insert(disks[1]);
-    e2e::Dialogue d("dskjoin", {"FLOPPY/RUN1.46C", "ONE.46C"}, dir.path());
+    e2e::Dialogue d("dskjoin", {Floppy::Arg("FLOPPY/RUN1.46C"), "ONE.46C"}, dir.path());
     ASSERT_TRUE(d.WaitFor("Incorrect disk\nPlease insert disk\nnumber 1\nContinue? (y/n) "));
     floppy.Insert(disks[0]);
     d.Send("y\n");
@@ -340,7 +344,7 @@ TEST(DskjoinFloppies, FullAndProtectedDisksAreRefusedAndDecliningKeepsWhatWasWri
     std::string data = SingleFile(2, 2000000);
     WriteFile(dir / "WF.46W", data);
 
-    e2e::Dialogue d("dskjoin", {"WF.46W", "floppy/WF.46W"}, dir.path());
+    e2e::Dialogue d("dskjoin", {"WF.46W", Floppy::Arg("floppy/WF.46W")}, dir.path());
     ASSERT_TRUE(d.WaitFor("Continue? (y/n) "));
     d.Send("y\n");
     ASSERT_TRUE(d.WaitFor("\nPlease insert another disk\n(number 2 )\nContinue? (y/n) "));
@@ -372,7 +376,7 @@ TEST(DskjoinFloppies, MergeOntoAFullDiskIsReported) {
     ASSERT_TRUE(floppy.Insert({{"FILLER", std::string(1474560 - 2 * 4096, 'f')}}));
     std::string stream = SingleFile(1, 45000);
     WriteFile(dir / "RUN1.46C", DiskFile(4, 45000, 0, 45000, stream));
-    e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", "floppy/ONE.46C"}, dir.path());
+    e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", Floppy::Arg("floppy/ONE.46C")}, dir.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.substr(0, 38), "\nMerging input to a single file format");
     EXPECT_EQ(r.out.substr(r.out.size() - 43), "\nError writing output file: Process aborted");
@@ -386,7 +390,10 @@ TEST(DskjoinFloppies, BareOutputNameThatDoesNotFitIsRefusedForItsSpace) {
     Floppy floppy(dir / "floppy");
     FLOPPY_OR_SKIP(floppy);
     WriteFile(dir / "BIG.46C", SingleFile(1, 2000000));
-    e2e::RunResult r = e2e::Run("dskjoin", {"../BIG.46C", "BIG.46C"}, floppy.dir());
+    // (Under Wine the floppy is drive A:, where ".." leads to its own root.)
+    const std::string in =
+        e2e::TestingWindowsBuild() ? e2e::ArgPath(dir / "BIG.46C") : "../BIG.46C";
+    e2e::RunResult r = e2e::Run("dskjoin", {in, "BIG.46C"}, floppy.dir());
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "\nConverting input to a mult-disk format\nInsufficient Disk Space:");
     EXPECT_TRUE(floppy.Files().empty());

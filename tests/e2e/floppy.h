@@ -34,6 +34,15 @@ public:
     explicit Floppy(const std::string& dir) : dir_(dir) {
         ::mkdir(dir_.c_str(), 0755);
         mounted_ = MountFresh();
+        // For a Windows build under Wine the medium is drive A: (a link in the prefix).
+        const char* prefix = std::getenv("WINEPREFIX");
+        if (mounted_ && TestingWindowsBuild()) {
+            std::error_code ec;
+            fs::path drive = fs::path(prefix && *prefix ? prefix : "") / "dosdevices" / "a:";
+            fs::remove(drive, ec);
+            fs::create_directory_symlink(dir_, drive, ec);
+            mounted_ = prefix && *prefix && !ec;
+        }
     }
     ~Floppy() {
         if (mounted_) ::umount(dir_.c_str());
@@ -42,6 +51,15 @@ public:
     Floppy& operator=(const Floppy&) = delete;
 
     bool ok() const { return mounted_; }
+
+    // The name a program is given for a file on this medium, from the test's relative path
+    // ("floppy/RUN1.46C"): that path itself, or "A:RUN1.46C" for a Windows build, where
+    // only a drive letter names a medium whose disks may be changed.
+    static std::string Arg(const std::string& relPath) {
+        if (!TestingWindowsBuild()) return relPath;
+        size_t slash = relPath.find_last_of("/\\");
+        return "A:" + relPath.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
     const std::string& dir() const { return dir_; }
 
     // The files now on the medium.

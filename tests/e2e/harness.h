@@ -49,6 +49,16 @@ struct RunResult {
     int code = -1;  // exit code; 128 + signal when killed
 };
 
+// A host path as the programs under test take it: unchanged, or, for a Windows build under
+// Wine, an absolute path as Wine's drive Z: (the host's root) with backslashes.
+inline std::string ArgPath(const std::string& hostPath) {
+    if (!TestingWindowsBuild() || hostPath.empty() || hostPath[0] != '/') return hostPath;
+    std::string s = "Z:" + hostPath;
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    return s;
+}
+
 inline std::string ProgramPath(const std::string& program) {
     if (TestingWindowsBuild())
         return std::string(std::getenv("DX_EXE_DIR")) + "/" + program + ".exe";

@@ -302,7 +302,8 @@ TEST(TrcimpReal, ConvertsTheRealFiles) {
     };
     for (const Expect& e : expects) {
         TempDir dir;
-        std::string in = SharedSdf(std::string(e.name) + ".DAT");
+        const std::string hostIn = SharedSdf(std::string(e.name) + ".DAT");
+        std::string in = e2e::ArgPath(hostIn);
         std::string out = std::string(e.name) + ".46D";
         e2e::RunResult r = e2e::Run("trcimp", {in, out}, dir.path());
         EXPECT_EQ(r.code, 0) << e.name;
@@ -316,7 +317,7 @@ TEST(TrcimpReal, ConvertsTheRealFiles) {
         EXPECT_EQ(d.measGroup, e.group) << e.name;
         EXPECT_EQ(d.numLines, e.numLines) << e.name;
         EXPECT_EQ(d.numPts, e.numPts) << e.name;
-        SdfContents s = DecodeSdf(ReadFile(in));
+        SdfContents s = DecodeSdf(ReadFile(hostIn));
         EXPECT_GE(s.validPoints, e.numPts > 1000 ? 1601 : 401) << e.name;
         ExpectPointsFromSdf(d, s, e.name);
 
@@ -345,7 +346,8 @@ TEST(TrcimpReal, EveryPlatformVersionIsReadBack) {
     for (const Case& c : cases) {
         TempDir dir;
         e2e::RunResult r =
-            e2e::Run("trcimp", {SharedSdf("FRTONMID.DAT"), "OUT.46D", c.sw}, dir.path());
+            e2e::Run("trcimp", {e2e::ArgPath(SharedSdf("FRTONMID.DAT")), "OUT.46D", c.sw},
+                     dir.path());
         EXPECT_EQ(r.code, 0) << c.sw;
         DisplayFile d = ParseDisplay(ReadFile(dir / "OUT.46D"));
         ASSERT_TRUE(d.ok) << c.sw;
@@ -587,7 +589,7 @@ TEST(Trcimp, PlatformVersionFromIniAndCommandLine) {
     // The ini file is found whatever the case of its name; a comment ends its line.
     WriteFile(dir / "TRCIMP.INI", "/V107 // /V111\r\n/B4\n");
     e2e::RunResult r = e2e::Run(exe, {"A.DAT", "A.46D"}, dir.path());
-    std::string ini = dir.path() + "/trcimp.ini";
+    std::string ini = e2e::ArgPath(dir.path() + "/trcimp.ini");
     for (char& ch : ini) ch = char(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_EQ(r.out, "\nParsing " + ini +
                          "\nReading SDF file: A.DAT\nCreating DX462 File: A.46D\nProgram Finished");

@@ -78,7 +78,7 @@ TEST(Workflow, NumbersThroughFloppiesBackToText) {
     const std::string single = ReadFile(dir / "BIG.46C");
 
     // Without console input the split is declined with the reason, and nothing is written.
-    r = e2e::Run("dskjoin", {"BIG.46C", "FLOPPY/BIG.46C"}, dir.path());
+    r = e2e::Run("dskjoin", {"BIG.46C", Floppy::Arg("FLOPPY/BIG.46C")}, dir.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find(std::string("Continue? (y/n) ") + kNoAnswer), std::string::npos)
         << r.out;
@@ -86,7 +86,7 @@ TEST(Workflow, NumbersThroughFloppiesBackToText) {
 
     std::vector<Disk> disks;
     {
-        Dialogue d("dskjoin", {"BIG.46C", "FLOPPY/BIG.46C"}, dir.path());
+        Dialogue d("dskjoin", {"BIG.46C", Floppy::Arg("FLOPPY/BIG.46C")}, dir.path());
         ASSERT_TRUE(d.WaitFor("additional 1.44M floppys\nContinue? (y/n) ")) << d.output();
         d.Send("y\n");
         ASSERT_TRUE(d.WaitFor("\nPlease insert another disk\n(number 2 )\nContinue? (y/n) "))
@@ -102,7 +102,7 @@ TEST(Workflow, NumbersThroughFloppiesBackToText) {
     // Straight from the floppies: disk 1 again where disk 2 belongs is refused.
     ASSERT_TRUE(floppy.Insert(disks[0]));
     {
-        Dialogue d("datexp", {"FLOPPY/BIG.46C", "MULTI.ASC"}, dir.path());
+        Dialogue d("datexp", {Floppy::Arg("FLOPPY/BIG.46C"), "MULTI.ASC"}, dir.path());
         ASSERT_TRUE(d.WaitFor(kReadPrompt2)) << d.output();
         d.Send("y\n");
         ASSERT_TRUE(d.WaitFor(std::string("Incorrect disk") + kReadPrompt2))
@@ -115,7 +115,7 @@ TEST(Workflow, NumbersThroughFloppiesBackToText) {
     // Merged back into one file, which is the original byte for byte.
     ASSERT_TRUE(floppy.Insert(disks[0]));
     {
-        Dialogue d("dskjoin", {"FLOPPY/BIG.46C", "MERGED.46C"}, dir.path());
+        Dialogue d("dskjoin", {Floppy::Arg("FLOPPY/BIG.46C"), "MERGED.46C"}, dir.path());
         ASSERT_TRUE(d.WaitFor(kReadPrompt2)) << d.output();
         ASSERT_TRUE(floppy.Insert(disks[1]));
         d.Send("y\n");
@@ -144,13 +144,13 @@ TEST(Workflow, NumbersThroughFloppiesBackToText) {
 
     // Without console input a disk question of either program ends with the reason.
     ASSERT_TRUE(floppy.Insert(disks[0]));
-    r = e2e::Run("datexp", {"FLOPPY/BIG.46C", "EOF.ASC"}, dir.path(), "", 20);
+    r = e2e::Run("datexp", {Floppy::Arg("FLOPPY/BIG.46C"), "EOF.ASC"}, dir.path(), "", 20);
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find(std::string(kReadPrompt2) + kNoAnswer +
                          "\nProblem reading data: process aborted"),
               std::string::npos)
         << r.out;
-    r = e2e::Run("dskjoin", {"FLOPPY/BIG.46C", "EOF.46C"}, dir.path(), "", 20);
+    r = e2e::Run("dskjoin", {Floppy::Arg("FLOPPY/BIG.46C"), "EOF.46C"}, dir.path(), "", 20);
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find(std::string(kReadPrompt2) + kNoAnswer), std::string::npos)
         << r.out;

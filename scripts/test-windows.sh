@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows .exe files with MinGW-w64 and tests them under Wine:
+#  1. the unit tests (unit_tests.exe);
+#  2. the end-to-end tests of the Linux build, run against the .exe files (drive A: is a
+#     1.44 MB tmpfs floppy where mounting is permitted);
+#  3. byte-identical outputs and console bytes against the Linux build for the bundled
+#     examples and the real SDF files in ../shared/data/sdf;
+#  4. a split and merge over drive A: through the disk prompts, and a full drive A:.
+# Needs: cmake, g++, g++-mingw-w64-x86-64-posix, wine. Run from anywhere.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=${DX_JOBS:-$(nproc 2>/dev/null || echo 4)}
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+cmake -S . -B build-win -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build build-win -j"$jobs"
+
+# A Wine of our own in a temporary directory: its prefix, and TMPDIR, under which Wine keeps
+# its server socket. The server is started persistent and Wine's helper services once, so
+# that later runs neither pay for them nor find their pipes held open.
+work=$(mktemp -d)
+cleanup() {
+    WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+    if mountpoint -q "$work/floppy" 2>/dev/null; then umount "$work/floppy" || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export TMPDIR="$work/tmp"
+mkdir -p "$WINEPREFIX" "$TMPDIR"
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+failed=0
+fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
+
+echo "== unit tests under Wine"
+(cd "$work" && wine "$root/build-win/unit_tests.exe" </dev/null) || fail "unit tests under Wine"
+
+echo "== end-to-end tests against the .exe files"
+DX_EXE_DIR="$root/build-win" DX_EXE_RUNNER=wine "$root/build/e2e_tests" </dev/null ||
+    fail "end-to-end tests under Wine"
+
+# Runs one program both ways in fresh copies of the inputs and compares console bytes,
+# exit codes and every file left behind. $1 a label, $2 stdin text, $3.. the inputs, then
+# "--" and the program and its arguments.
+compare() {
+    local label=$1 input=$2
+    shift 2
+    local inputs=()
+    while [ "$1" != "--" ]; do inputs+=("$1"); shift; done
+    shift
+    local prog=$1
+    shift
+    local a="$work/cmp/linux" b="$work/cmp/windows"
+    rm -rf "$work/cmp"
+    mkdir -p "$a" "$b"
+    cp -p "${inputs[@]}" "$a/"
+    cp -p "${inputs[@]}" "$b/"
+    local ca=0 cb=0
+    (cd "$a" && printf '%s' "$input" | "$root/build/$prog" "$@" >"$work/cmp/out.linux") || ca=$?
+    (cd "$b" && printf '%s' "$input" | wine "$root/build-win/$prog.exe" "$@" \
+        >"$work/cmp/out.windows") || cb=$?
+    if [ "$ca" != "$cb" ]; then fail "$label: exit code $ca on Linux, $cb on Windows"; return; fi
+    if ! cmp -s "$work/cmp/out.linux" "$work/cmp/out.windows"; then
+        fail "$label: console output differs"
+        diff <(od -c "$work/cmp/out.linux") <(od -c "$work/cmp/out.windows") | head -n 10
+        return
+    fi
+    if ! diff -r "$a" "$b" >/dev/null; then
+        fail "$label: files differ"
+        diff -r "$a" "$b" | head -n 5
+        return
+    fi
+    echo "same: $label ($(ls "$a" | tr '\n' ' '))"
+}
+
+echo "== the same bytes as the Linux build"
+ex="$root/examples"
+compare "datexp ASCII" "" "$ex/RUN1.46D" -- datexp RUN1.46D
+compare "datexp UFF" "" "$ex/RUN1.46D" -- datexp RUN1.46D /U /PResp,1,3,Ref,2,-3
+compare "datexp UFF dialogue" $'HEAD 99999999999 3 BASE -70000 -3\n' "$ex/RUN1.46D" -- \
+    datexp RUN1.46D /U
+compare "datexp MAT" "" "$ex/RUN1.46D" -- datexp RUN1.46D /M
+compare "datexp capture" "" "$ex/RUN1.46C" -- datexp RUN1.46C
+compare "datexp wildcard" "" "$ex/RUN1.46D" "$ex/RUN1.46C" -- datexp "*.46?"
+compare "dskjoin split" "" "$ex/RUN1.46C" -- dskjoin RUN1.46C MULTI.46C
+sdf="$root/../shared/data/sdf"
+if ls "$sdf"/*.DAT >/dev/null 2>&1; then
+    for f in "$sdf"/*.DAT; do
+        n=$(basename "$f")
+        compare "trcimp $n" "" "$f" -- trcimp "$n" OUT.46D
+        compare "trcimp $n, then datexp" "" "$f" -- trcimp "$n"
+    done
+    compare "trcimp wildcard /V" "" "$sdf"/*.DAT -- trcimp "*.DAT" /V300
+else
+    echo "(no SDF files in $sdf: skipped)"
+fi
+
+# Drive A: is a 1.44 MB tmpfs; a disk change is an unmount and a fresh mount.
+echo "== split and merge over drive A:"
+floppy="$work/floppy"
+mkdir -p "$floppy"
+if mount -t tmpfs -o size=1440k tmpfs "$floppy" 2>/dev/null; then
+    ln -sfn "$floppy" "$WINEPREFIX/dosdevices/a:"
+    big="$work/big"
+    mkdir -p "$big"
+    # A capture/arb file of about 3 MB: header, framed capture header, samples, end byte.
+    python3 - "$big/RUN1.46C" <<'EOF'
+import struct, sys
+head = bytearray(24); head[0:2] = struct.pack('<h', 732); head[2] = 1; head[4] = 19
+s = 0xB1
+for c in head: s ^= c
+data = b'DX462 Cap/Arb File\x1av1\x01\x00' + struct.pack('<I', 24) + bytes(head) + bytes([s])
+data += b''.join(struct.pack('<I', (i * 2654435761) & 0xFFFFFFFF) for i in range(732 * 1024))
+open(sys.argv[1], 'wb').write(data + b'\xba')
+EOF
+    saved="$work/disks"
+    mkdir -p "$saved"
+    swap() {  # saves the floppy's files as disk $1 and inserts a fresh one (or disk $2)
+        if [ -n "${1:-}" ]; then mkdir -p "$saved/$1"; cp "$floppy"/* "$saved/$1/"; fi
+        umount "$floppy"
+        mount -t tmpfs -o size=1440k tmpfs "$floppy"
+        if [ -n "${2:-}" ]; then cp "$saved/$2"/* "$floppy/"; fi
+    }
+    # The split: the estimate is answered, then each disk change after the floppy is swapped.
+    (
+        cd "$big"
+        coproc DSK { wine "$root/build-win/dskjoin.exe" RUN1.46C A:RUN1.46C 2>&1; }
+        out=""
+        expect() {  # reads the program's output until it ends with $1
+            local c
+            while [[ "$out" != *"$1" ]]; do
+                IFS= read -r -d '' -n 1 -t 60 c <&"${DSK[0]}" || { echo "$out"; return 1; }
+                out+="$c"
+            done
+        }
+        expect "Continue? (y/n) " && echo y >&"${DSK[1]}"
+        expect "(number 2 )"$'\n'"Continue? (y/n) " && swap 1 && echo y >&"${DSK[1]}"
+        expect "(number 3 )"$'\n'"Continue? (y/n) " && swap 2 && echo y >&"${DSK[1]}"
+        wait "$DSK_PID"
+        printf '%s\n' "$out" >"$work/split.out"
+    ) || fail "split over drive A: (dialogue)"
+    mkdir -p "$saved/3" && cp "$floppy"/* "$saved/3/"
+    if [ "$(ls "$saved" | wc -l)" = 3 ]; then
+        echo "split over drive A: three disks"
+        # The merge: disk 1 is in the drive; disks 2 and 3 are inserted at the prompts.
+        swap "" 1
+        (
+            cd "$big"
+            coproc DSK { wine "$root/build-win/dskjoin.exe" A:RUN1.46C MERGED.46C 2>&1; }
+            out=""
+            expect() {
+                local c
+                while [[ "$out" != *"$1" ]]; do
+                    IFS= read -r -d '' -n 1 -t 60 c <&"${DSK[0]}" || { echo "$out"; return 1; }
+                    out+="$c"
+                done
+            }
+            expect "number 2"$'\n'"Continue? (y/n) " && swap "" 2 && echo y >&"${DSK[1]}"
+            expect "number 3"$'\n'"Continue? (y/n) " && swap "" 3 && echo y >&"${DSK[1]}"
+            wait "$DSK_PID"
+        ) || fail "merge from drive A: (dialogue)"
+        if cmp -s "$big/RUN1.46C" "$big/MERGED.46C"; then
+            echo "merge from drive A: gives the original back"
+        else
+            fail "merge from drive A: differs from the original"
+        fi
+    else
+        fail "split over drive A: wrote $(ls "$saved" | wc -l) disks"
+    fi
+
+    # A full drive A: must be reported, never taken for success.
+    swap
+    head -c $((1474560 - 8192)) /dev/zero >"$floppy/FILLER"
+    cp "$root/examples/RUN1.46C" "$big/ONE.46C"
+    full=$(cd "$big" && wine "$root/build-win/dskjoin.exe" ONE.46C A:ONE.46C </dev/null 2>&1) || true
+    if [[ "$full" == *"Insufficient Disk Space"* || "$full" == *"full"* ]]; then
+        echo "full drive A: reported"
+    else
+        fail "full drive A: not reported: $full"
+    fi
+    umount "$floppy"
+else
+    echo "(mounting a tmpfs is not permitted: the drive A: checks are skipped)"
+fi
+
+if [ "$failed" -ne 0 ]; then
+    echo "test-windows: $failed check(s) failed"
+    exit 1
+fi
+echo "test-windows: all checks passed"
