@@ -44,6 +44,7 @@ int16_t SpanSocket::openSpan(uint32_t streamTotal, int16_t spanKind) {
             if (!AskContinue(text, "additional 1.44M floppys")) return 12;
         }
     }
+    expectBytes = mode != 0 ? streamTotal : 0;
     int16_t result = openGuarded(kMinDiskRoom);
     pos = kNoHeader;
     kind = spanKind;
@@ -68,6 +69,7 @@ int16_t SpanSocket::nextDisk(int16_t prompt) {
                 continue;
             }
             mode = 1;
+            expectBytes = total - pos;
             if (DiskSocket::open() != 0) {
                 Msg("%s cannot be created on this disk (write-protected?)", path.c_str());
                 state = 0;  // told; the user may try another disk or stop
@@ -99,8 +101,8 @@ int16_t SpanSocket::write(const void* buf, uint16_t n) {
     const uint8_t* p = static_cast<const uint8_t*>(buf);
     uint32_t left = n;
     while (room < left) {
-        // Fill this disk, close it (a failed flush means the disk is not complete), go on
-        // with the next one.
+        // Fill this disk, close it (a failed flush means the disk is not complete: its file
+        // is removed), go on with the next one. A disk's file appears only when complete.
         uint32_t part = room;
         if (int16_t r = DiskSocket::write(p, uint16_t(part))) return r;
         if (int16_t r = DiskSocket::close()) return r;
@@ -125,7 +127,7 @@ int16_t SpanSocket::openSpanRead(int16_t spanKind) {
     room = GetLE32(head + 8);
     if (r != 0 || pos != 0) {
         pos = 0;
-        close();
+        static_cast<void>(close());  // an input
         MsgRaw("Incorrect disk");
         return insertDisk(1);
     }
@@ -173,7 +175,7 @@ int16_t SpanSocket::insertDisk(int16_t prompt) {
         pos = expected;
         total = streamTotal;
         prompt = 1;
-        close();
+        static_cast<void>(close());  // an input
         MsgRaw("Incorrect disk");
     }
 }
@@ -190,7 +192,7 @@ int16_t SpanSocket::read(void* buf, int32_t n) {
     while (room < left) {
         uint32_t part = room;
         if (int16_t r = DiskSocket::read(p, int32_t(part))) return r;
-        close();
+        static_cast<void>(close());  // an input
         pos += part;
         p += part;
         left -= part;

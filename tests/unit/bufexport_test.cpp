@@ -108,8 +108,8 @@ Outcome Export(const std::string& file) {
     }
     std::fflush(stdout);
     r.console = testing::internal::GetCapturedStdout();
-    in.close();
-    out.close();
+    EXPECT_EQ(in.close(), 0);
+    EXPECT_EQ(out.close(), 0);
     r.out = ReadFile(dir / "OUT.ASC");
     EXPECT_FALSE(bbInUse) << "the big buffer is given back";
     return r;

@@ -134,7 +134,7 @@ TEST(DiskSocketStream, WritesReadsAndStickyErrors) {
         s.setMode(2);
         ASSERT_EQ(s.open(), 0);
         s.writeStr("ef");
-        s.close();
+        EXPECT_EQ(s.close(), 0);
     }
     EXPECT_EQ(ReadFile(path), "ab\r\ncdef");
     DiskSocket s(path.c_str());
@@ -195,7 +195,7 @@ TEST(SpanSocketToken, ReadsSeparatedTokensAndRefusesUnfinishedOnes) {
             EXPECT_EQ(s.readToken(buf, c.size), r.first) << c.text;
             EXPECT_EQ(std::string(buf), r.second) << c.text;
         }
-        s.close();
+        EXPECT_EQ(s.close(), 0);
     }
 }
 
@@ -209,7 +209,7 @@ TEST(MemSocketFrame, FramedBlockBytesAndDamageDetection) {
         SpanSocket f(path.c_str());
         ASSERT_EQ(f.openGuarded(100), 0);
         EXPECT_EQ(m.transfer(&f, 1), 0);
-        f.close();
+        EXPECT_EQ(f.close(), 0);
     }
     const std::string good("\x02\x00\x00\x00\x01\x02\xB2", 7);
     EXPECT_EQ(ReadFile(path), good);
@@ -304,7 +304,7 @@ TEST(SpanSocketCopy, CopiesInChunksThroughTheBigBuffer) {
     ASSERT_EQ(out.openGuarded(100), 0);
     std::string text = Output([&] { EXPECT_EQ(in.copyTo(&out, nullptr, 0), 0); });
     EXPECT_EQ(text, "\n******");  // two asterisks for each of 20000, 20000, 5000
-    out.close();
+    EXPECT_EQ(out.close(), 0);
     EXPECT_EQ(ReadFile(dir / "OUT.BIN"), data);
     EXPECT_FALSE(bbInUse);
 }
@@ -321,7 +321,7 @@ TEST(SpanSocketCopy, PatchesBehindTheMarkerAndRefusesWithoutIt) {
         SpanSocket out((dir / "OUT.46D").c_str());
         ASSERT_EQ(out.openGuarded(100), 0);
         Output([&] { EXPECT_EQ(in.copyTo(&out, "wxyz", 4), 0); });
-        out.close();
+        EXPECT_EQ(out.close(), 0);
         EXPECT_EQ(ReadFile(dir / "OUT.46D"), "head Vector Data:wxyztail");
     }
     {
@@ -331,7 +331,7 @@ TEST(SpanSocketCopy, PatchesBehindTheMarkerAndRefusesWithoutIt) {
         SpanSocket out((dir / "OUT2.46D").c_str());
         ASSERT_EQ(out.openGuarded(100), 0);
         Output([&] { EXPECT_EQ(in.copyTo(&out, "wxyz", 4), 1); });
-        out.close();
+        EXPECT_EQ(out.close(), 0);
         EXPECT_EQ(ReadFile(dir / "OUT2.46D"), "");
     }
     // An input without bytes: the message goes to standard error.

@@ -112,7 +112,7 @@ TEST(SpanRead, EachInsertedDiskMustContinueTheStream) {
             EXPECT_EQ(s.isGood(), 1);
             EXPECT_EQ(s.diskNo, 3);
         }
-        s.close();
+        EXPECT_EQ(s.close(), 0);
     }
 }
 
@@ -163,7 +163,7 @@ TEST(SpanWrite, AStreamThatFitsIsOneDiskOfTheMultiDiskForm) {
     EXPECT_EQ(s.write("abc", 3), 0);
     EXPECT_EQ(s.write("defg", 4), 0);
     EXPECT_EQ(s.pos, 7u);
-    s.close();
+    EXPECT_EQ(s.close(), 0);
     std::string f = e2e::ReadFile(path);
     ASSERT_EQ(f.size(), 42u);
     EXPECT_EQ(f.substr(0, 31), Kind(4) + Le32(7) + Le32(0));

@@ -124,8 +124,8 @@ protected:
         }
         std::fflush(stdout);
         r.console = testing::internal::GetCapturedStdout();
-        in.close();
-        out.close();
+        EXPECT_EQ(in.close(), 0);
+        EXPECT_EQ(out.close(), 0);
         std::ifstream i(dir + "/OUT.ASC", std::ios::binary);
         r.out.assign(std::istreambuf_iterator<char>(i), std::istreambuf_iterator<char>());
         EXPECT_FALSE(bbInUse);
