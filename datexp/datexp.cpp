@@ -223,7 +223,7 @@ void CloseObjects() {
     delete exporter;
     exporter = nullptr;
     CloseAndFree(inSoc);
-    CloseAndFree(outSoc);
+    DropOutput(outSoc);  // a failure ends the program: what it wrote is not kept
 }
 
 int16_t ConvertFile(const char* in, const char* out) {
@@ -302,8 +302,9 @@ int16_t ConvertFile(const char* in, const char* out) {
             break;
     }
     CloseAndFree(inSoc);
-    CloseAndFree(outSoc);
-    return result;
+    // The output replaces a file of that name only when the conversion succeeded and
+    // every byte reached the file.
+    return FinishOutput(outSoc, result);
 }
 
 void ConvertRemainingModalFiles() {

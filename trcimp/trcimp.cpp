@@ -101,7 +101,7 @@ void Help() {
     EmptyLine();
 }
 
-void CloseObjects() { CloseAndFree(outSoc); }
+void CloseObjects() { DropOutput(outSoc); }  // a failure ends the program: nothing kept
 
 int16_t ConvertFile(const char* in, const char* out) {
     SdfRecords& r = sdfRec;
@@ -154,8 +154,8 @@ int16_t ConvertFile(const char* in, const char* out) {
     }
     SdfDetach(r.handle);
     r.handle = 0;
-    CloseAndFree(outSoc);
-    return 0;
+    // Kept only when every byte reached the file.
+    return FinishOutput(outSoc, 0);
 }
 
 int Main(int argc, char** argv) {
