@@ -107,7 +107,7 @@ int16_t ConvertFile(const char* in, const char* out) {
     // A read or write that failed (a damaged disk, a full one) or a disk the user declined
     // ends the copy. A merged file is kept only when complete, and a file that had its name
     // is then left as it was; a split keeps the disks finished so far, each a complete file.
-    int16_t status = inSoc->copyTo(outSoc, nullptr, 0);
+    int16_t status = inSoc->copyTo(outSoc);
     if (!inSoc->isGood()) Msg("Error reading input file: Process aborted");
     CloseAndFree(inSoc);
     int16_t done = FinishOutput(outSoc, status != 0 ? int16_t(1) : int16_t(0));

@@ -400,9 +400,7 @@ int16_t SpanSocket::openGuarded(uint32_t need) {
     return DiskSocket::open();
 }
 
-int16_t SpanSocket::copyTo(FileSocket* out, const void* patch, int32_t patchLen) {
-    static const char kMarker[] = "Vector Data:";
-    constexpr int32_t kMarkerLen = 12;
+int16_t SpanSocket::copyTo(FileSocket* out, ChunkHook hook, void* context) {
     MsgRaw("\n");
     uint8_t* buf = GetBigBuf();
     int32_t remaining;
@@ -415,27 +413,17 @@ int16_t SpanSocket::copyTo(FileSocket* out, const void* patch, int32_t patchLen)
         MsgErr("Invalid number of bytes");
         status = 1;
     } else {
+        uint32_t offset = 0;
         do {
             int32_t chunk = std::min(remaining, kCopyChunk);
             MsgRaw("*");
             int16_t r = read(buf, chunk);
             MsgRaw("*");
             ConsoleFlush();
-            if (r == 0 && patch) {
-                bool found = false;
-                if (patchLen >= 0) {
-                    for (int32_t off = 0; off + kMarkerLen + patchLen <= chunk; ++off) {
-                        if (std::memcmp(buf + off, kMarker, kMarkerLen) == 0) {
-                            std::memcpy(buf + off + kMarkerLen, patch, size_t(patchLen));
-                            found = true;
-                            break;
-                        }
-                    }
-                }
-                if (!found) r = 1;
-            }
+            if (r == 0 && hook) hook(buf, chunk, offset, context);
             status = r != 0 ? r : out->write(buf, uint16_t(chunk));
             remaining -= kCopyChunk;
+            offset += uint32_t(chunk);
         } while (remaining > 0 && status == 0);
     }
     FreeBigBuf();

@@ -133,9 +133,11 @@ public:
     int16_t nextDisk(int16_t prompt);
     int16_t insertDisk(int16_t prompt);
 
-    // Copies this input's whole stream to out in chunks of 20000 bytes through bigBuf.
-    // With patch, patchLen bytes replace those behind the "Vector Data:" marker.
-    int16_t copyTo(FileSocket* out, const void* patch, int32_t patchLen);
+    // Copies this input's whole stream to out in chunks of 20000 bytes through bigBuf. With
+    // a hook, each chunk passes through it before it is written: len bytes that lie at
+    // offset in the stream.
+    using ChunkHook = void (*)(uint8_t* chunk, int32_t len, uint32_t offset, void* context);
+    int16_t copyTo(FileSocket* out, ChunkHook hook = nullptr, void* context = nullptr);
 
     uint32_t total = 0;
     uint32_t pos = 0xFFFFFFFFu;  // all ones: no disk header handled yet
