@@ -246,7 +246,7 @@ int16_t ConvertFile(const char* in, const char* out) {
         return 1;
     }
     if (kind == kMultiDiskCapArb || kind == kMultiDiskWaterfall) {
-        if (inSoc->openSpanRead(kind) != 0 || TransferFileKind(inSoc, kind, 0) != 0) {
+        if (inSoc->openSpanRead(kind, KindHeader) != 0 || TransferFileKind(inSoc, kind, 0) != 0) {
             CloseAndFree(inSoc);
             return 1;
         }

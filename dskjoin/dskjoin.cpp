@@ -65,7 +65,7 @@ int16_t ConvertFile(const char* in, const char* out) {
     TransferFileKind(inSoc, kind, 0, true);
     uint32_t total = 0;
     if (kind > 3) {
-        if (inSoc->openSpanRead(kind) != 0) {
+        if (inSoc->openSpanRead(kind, KindHeader) != 0) {
             Msg("Error: invalid file type");
             CloseAndFree(inSoc);
             return 1;
@@ -89,8 +89,8 @@ int16_t ConvertFile(const char* in, const char* out) {
     outSoc->setMode(1);
     int16_t result;
     switch (kind) {
-        case kCapArbFile: result = outSoc->openSpan(total, kMultiDiskCapArb); break;
-        case kWaterfallFile: result = outSoc->openSpan(total, kMultiDiskWaterfall); break;
+        case kCapArbFile: result = outSoc->openSpan(total, kMultiDiskCapArb, KindHeader); break;
+        case kWaterfallFile: result = outSoc->openSpan(total, kMultiDiskWaterfall, KindHeader); break;
         case kMultiDiskCapArb:
         case kMultiDiskWaterfall: result = outSoc->openGuarded(100); break;
         default:

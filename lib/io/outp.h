@@ -15,6 +15,10 @@
 constexpr int16_t kFailBit = 2;  // the operation failed (end of file, open failed)
 constexpr int16_t kBadBit = 4;   // the stream is unusable
 
+// Kind codes of the two multi-disk forms, as the file type header of each disk holds them.
+constexpr int16_t kSpanCapArbKind = 4;
+constexpr int16_t kSpanWaterfallKind = 5;
+
 // The result of a conversion whose output could not be written (a failed write, flush,
 // close or rename); other failures of a conversion are 1.
 constexpr int16_t kOutputFailed = 2;
@@ -127,9 +131,11 @@ public:
     // message), 10 no room, 11 missing or empty input, 12 access denied (reason printed).
     int16_t openGuarded(uint32_t need);
 
-    // Multi-disk form.
-    int16_t openSpan(uint32_t total, int16_t kind);
-    int16_t openSpanRead(int16_t kind);
+    // Multi-disk form. Every disk's file opens with the file type header, which headerIo
+    // writes (write non-zero) or reads and checks (0 when valid), for the format layer.
+    using KindHeaderIo = int16_t (*)(FileSocket* file, int16_t& kind, int16_t write);
+    int16_t openSpan(uint32_t total, int16_t kind, KindHeaderIo headerIo);
+    int16_t openSpanRead(int16_t kind, KindHeaderIo headerIo);
     int16_t nextDisk(int16_t prompt);
     int16_t insertDisk(int16_t prompt);
 
@@ -144,6 +150,7 @@ public:
     uint32_t room = 0;
     int16_t kind = -1;           // -1 plain file; 4 or 5 spans
     int16_t diskNo = 0;
+    KindHeaderIo kindHeader = nullptr;
 };
 
 // Closes and frees a socket the caller owns and clears the pointer; nothing for a null one.

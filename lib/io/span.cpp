@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "files/filetype.h"
 #include "frame/console.h"
 #include "io/bytes.h"
 #include "io/outp.h"
@@ -17,7 +16,7 @@ constexpr uint32_t kMinDiskRoom = 2048;  // a disk takes part only with this muc
 constexpr uint32_t kDiskReserve = 1024;  // left free of stream data on every disk
 constexpr uint32_t kFloppyBytes = 1440000;
 
-bool Spans(int16_t kind) { return kind == kMultiDiskCapArb || kind == kMultiDiskWaterfall; }
+bool Spans(int16_t kind) { return kind == kSpanCapArbKind || kind == kSpanWaterfallKind; }
 
 }  // namespace
 
@@ -27,7 +26,8 @@ static bool NamesDrive(const std::string& path) {
     return (path.size() >= 2 && path[1] == ':') || path.find_first_of("/\\") != std::string::npos;
 }
 
-int16_t SpanSocket::openSpan(uint32_t streamTotal, int16_t spanKind) {
+int16_t SpanSocket::openSpan(uint32_t streamTotal, int16_t spanKind, KindHeaderIo headerIo) {
+    kindHeader = headerIo;
     if (mode != 0) {
         total = streamTotal;
         bool ok = true;
@@ -83,7 +83,7 @@ int16_t SpanSocket::nextDisk(int16_t prompt) {
     room = space > kDiskReserve ? space - kDiskReserve : 0;
     int16_t spanKind = kind;
     kind = -1;  // the headers go straight to the file
-    TransferFileKind(this, spanKind, 1);
+    if (!kindHeader || kindHeader(this, spanKind, 1) != 0) return state |= kFailBit;
     kind = spanKind;
     uint8_t head[12];
     PutLE32(head, total);
@@ -117,7 +117,8 @@ int16_t SpanSocket::write(const void* buf, uint16_t n) {
     return DiskSocket::write(p, uint16_t(left));
 }
 
-int16_t SpanSocket::openSpanRead(int16_t spanKind) {
+int16_t SpanSocket::openSpanRead(int16_t spanKind, KindHeaderIo headerIo) {
+    kindHeader = headerIo;
     kind = spanKind;
     diskNo = 1;
     uint8_t head[12];
@@ -155,7 +156,7 @@ int16_t SpanSocket::insertDisk(int16_t prompt) {
         int16_t spanKind = kind;
         int16_t found = -1;
         kind = -1;
-        bool ok = TransferFileKind(this, found, 0) == 0;
+        bool ok = kindHeader && kindHeader(this, found, 0) == 0;
         kind = spanKind;
         // The first disk sets the stream's kind; every later one must match it.
         ok = ok && (expected == 0 ? Spans(found) : found == kind);
