@@ -92,7 +92,10 @@ int16_t ConvertFile(const char* in, const char* out) {
         case kCapArbFile: result = outSoc->openSpan(total, kMultiDiskCapArb, KindHeader); break;
         case kWaterfallFile: result = outSoc->openSpan(total, kMultiDiskWaterfall, KindHeader); break;
         case kMultiDiskCapArb:
-        case kMultiDiskWaterfall: result = outSoc->openGuarded(100); break;
+        case kMultiDiskWaterfall:
+            outSoc->expectBytes = inSoc->total;  // an older file is replaced in place if need be
+            result = outSoc->openGuarded(100);
+            break;
         default:
             Msg("Can't merge or slit this file type");
             result = 1;

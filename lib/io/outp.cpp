@@ -100,6 +100,9 @@ int16_t DiskSocket::open() {
 int16_t DiskSocket::openOutput() {
     platform::Env* env = platform::GetEnv();
     target = env->NativePath(path);
+    // Through a symbolic link the file it names is replaced, and the link stays.
+    std::string linked = env->LinkTarget(target);
+    if (!linked.empty()) target = linked;
     platform::FileInfo info = env->Stat(target);
     platform::Status s;
     if (info.exists && !info.regular) {
@@ -200,7 +203,9 @@ void DiskSocket::discard() {
 
 int16_t DiskSocket::close() {
     if (!file) return state |= kFailBit;
-    platform::Status s = file->Close();
+    // The last flush and the close, each checked: either may be where a full disk shows.
+    platform::Status s = output == Output::None ? platform::Status::Ok() : file->Flush();
+    s.Update(file->Close());
     file.reset();
     if (output == Output::None) {  // an input
         state = s.ok() ? 0 : int16_t(kFailBit | kBadBit);

@@ -82,6 +82,9 @@ public:
     void abandon();
     // True after a write, flush, close or rename of this output failed.
     bool writeFailed() const { return !writeError.empty(); }
+    // True while the output is written beside the file it replaces at close, which
+    // occupies its space until then.
+    bool replacesOnClose() const { return output == Output::Temp; }
     const std::string& writeErrorText() const { return writeError; }
 
     // Moves the read/write position to offset bytes from the start of the file.

@@ -79,7 +79,8 @@ int16_t SpanSocket::nextDisk(int16_t prompt) {
         }
     }
     ++diskNo;
-    uint32_t space = RoomFor(path.c_str());
+    // A file of that name counts as free space only when it is being written over.
+    uint32_t space = replacesOnClose() ? DiskFree(path.c_str()) : RoomFor(path.c_str());
     room = space > kDiskReserve ? space - kDiskReserve : 0;
     int16_t spanKind = kind;
     kind = -1;  // the headers go straight to the file

@@ -89,6 +89,10 @@ public:
     // Gives to the access permissions of from.
     virtual Status CopyPermissions(const std::string& from, const std::string& to) = 0;
 
+    // The file a symbolic link finally names, as an absolute path; empty when path is no
+    // link or the link leads nowhere.
+    virtual std::string LinkTarget(const std::string& path) = 0;
+
     virtual std::string NativePath(const std::string& path) { return platform::NativePath(path); }
     virtual FileInfo Stat(const std::string& path) { return platform::Stat(path); }
     virtual std::vector<std::string> FindFiles(const std::string& pattern) {

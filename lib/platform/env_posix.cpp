@@ -10,6 +10,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -187,6 +188,17 @@ public:
         if (::stat(platform::NativePath(from).c_str(), &st) != 0) return Errno();
         if (::chmod(platform::NativePath(to).c_str(), st.st_mode & 07777) != 0) return Errno();
         return Status::Ok();
+    }
+
+    std::string LinkTarget(const std::string& path) override {
+        std::string native = platform::NativePath(path);
+        struct stat st;
+        if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::string();
+        char* real = ::realpath(native.c_str(), nullptr);
+        if (!real) return std::string();
+        std::string target = real;
+        std::free(real);
+        return target;
     }
 
     void AddPending(const std::string& path, int64_t keepLength) override {

@@ -51,6 +51,7 @@ void FaultEnv::FailNth(FaultOp op, int n, const std::string& reason, bool sticky
 
 void FaultEnv::Clear() {
     for (Fault& f : faults_) f = Fault();
+    fakeFree_ = false;
 }
 
 bool FaultEnv::Trip(FaultOp op, std::string* reason) {
@@ -67,8 +68,9 @@ bool FaultEnv::Trip(FaultOp op, std::string* reason) {
 }
 
 Status FaultEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+    if (mode == OpenMode::Read) return base_->Open(path, mode, file);
     std::string why;
-    if (mode != OpenMode::Read && Trip(FaultOp::Open, &why)) return Status::Error(why);
+    if (Trip(FaultOp::Open, &why)) return Status::Error(why);
     std::unique_ptr<File> base;
     Status s = base_->Open(path, mode, &base);
     if (s.ok()) file->reset(new FaultFile(this, std::move(base)));

@@ -1,6 +1,7 @@
 // An Env for tests that passes every call to another Env and makes chosen operations fail:
 // "the 3rd write fails with No space left on device". Counts run over all files the Env
-// opened, from the moment the fault is armed.
+// opened for writing, from the moment the fault is armed; files opened for reading are
+// the wrapped Env's own. It can also report a chosen amount of free space.
 #pragma once
 
 #include <string>
@@ -19,6 +20,11 @@ public:
     // sticky, every later one of that kind fails too.
     void FailNth(FaultOp op, int n, const std::string& reason, bool sticky = false);
     void Clear();
+    // FreeSpace reports bytes from now on (a nearly full medium).
+    void FakeFreeSpace(uint64_t bytes) {
+        fakeFree_ = true;
+        free_ = bytes;
+    }
     // Operations of that kind seen since the Env was made.
     int Seen(FaultOp op) const { return seen_[int(op)]; }
 
@@ -36,13 +42,16 @@ public:
     Status CopyPermissions(const std::string& from, const std::string& to) override {
         return base_->CopyPermissions(from, to);
     }
+    std::string LinkTarget(const std::string& path) override { return base_->LinkTarget(path); }
     std::string NativePath(const std::string& path) override { return base_->NativePath(path); }
     FileInfo Stat(const std::string& path) override { return base_->Stat(path); }
     std::vector<std::string> FindFiles(const std::string& pattern) override {
         return base_->FindFiles(pattern);
     }
     bool FreeSpace(const std::string& path, uint64_t* bytes) override {
-        return base_->FreeSpace(path, bytes);
+        if (!fakeFree_) return base_->FreeSpace(path, bytes);
+        if (bytes) *bytes = free_;
+        return true;
     }
     std::string SelfPath(const char* argv0) override { return base_->SelfPath(argv0); }
     void AddPending(const std::string& path, int64_t keepLength) override {
@@ -60,6 +69,8 @@ private:
     Env* base_;
     Fault faults_[int(FaultOp::Count)];
     int seen_[int(FaultOp::Count)] = {};
+    bool fakeFree_ = false;
+    uint64_t free_ = 0;
 };
 
 }  // namespace platform
