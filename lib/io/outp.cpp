@@ -325,9 +325,11 @@ void CloseAndFree(SpanSocket*& soc) {
 
 int16_t FinishOutput(SpanSocket*& soc, int16_t result) {
     if (!soc) return result;
-    if (result != 0 || soc->writeFailed()) {
+    if (soc->writeFailed()) {  // whatever else went wrong, the output could not be written
         soc->abandon();
-        if (result == 0) result = kOutputFailed;
+        result = kOutputFailed;
+    } else if (result != 0) {
+        soc->abandon();
     } else if (soc->close() != 0) {
         result = kOutputFailed;
     }

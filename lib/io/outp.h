@@ -160,8 +160,8 @@ public:
 // For an input; an output ends through FinishOutput or DropOutput.
 void CloseAndFree(SpanSocket*& soc);
 // Ends an output the caller owns and frees it: kept when result is 0 (closed with every
-// status checked), discarded otherwise. Returns result, or kOutputFailed when the output
-// could not be completed.
+// status checked), discarded otherwise. Returns kOutputFailed when the output could not be
+// written, otherwise result.
 [[nodiscard]] int16_t FinishOutput(SpanSocket*& soc, int16_t result);
 // Discards an output the caller owns (a failed or abandoned conversion) and frees it.
 void DropOutput(SpanSocket*& soc);
