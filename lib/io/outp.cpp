@@ -117,13 +117,15 @@ int16_t DiskSocket::openOutput() {
         if (s.ok()) env->AddPending(target, lengthBefore);
     } else {
         // A replacement needs room for the new file beside the old one. Where the medium
-        // cannot hold both (a floppy holding an older file of that name, which the room
-        // check counted as free), the file is written in place as before.
+        // holds it only in the old file's space (a floppy holding an older file of that
+        // name, which the room check counts as free), the file is written in place as
+        // before. Without a known size the new file is taken to be as large as the old.
         bool inPlace = false;
         uint64_t free = 0;
-        if (info.exists && env->FreeSpace(target, &free) &&
-            free < std::max<uint64_t>(info.size, expectBytes))
-            inPlace = true;
+        if (info.exists && env->FreeSpace(target, &free)) {
+            uint64_t need = expectBytes ? expectBytes : info.size;
+            inPlace = free < need && free + info.size >= need;
+        }
         if (!inPlace) {
             s = env->CreateTemp(DirOf(target), &tempName, &file);
             if (s.ok()) {
