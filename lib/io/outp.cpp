@@ -119,12 +119,13 @@ int16_t DiskSocket::openOutput() {
         // A replacement needs room for the new file beside the old one. Where the medium
         // holds it only in the old file's space (a floppy holding an older file of that
         // name, which the room check counts as free), the file is written in place as
-        // before. Without a known size the new file is taken to be as large as the old.
+        // before; so too a disk of the multi-disk form that would otherwise hold less.
+        // Without a known size the new file is taken to be as large as the old.
         bool inPlace = false;
         uint64_t free = 0;
         if (info.exists && env->FreeSpace(target, &free)) {
             uint64_t need = expectBytes ? expectBytes : info.size;
-            inPlace = free < need && free + info.size >= need;
+            inPlace = free < need && (spreads || free + info.size >= need);
         }
         if (!inPlace) {
             s = env->CreateTemp(DirOf(target), &tempName, &file);

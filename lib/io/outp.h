@@ -101,6 +101,9 @@ public:
     // The size an output is expected to reach, when known (0 otherwise): an existing file
     // of that name is replaced in place when the medium cannot hold both.
     uint64_t expectBytes = 0;
+    // The output goes on onto another disk where this one is full (the multi-disk form):
+    // it takes whatever room the disk has, an older file's space included.
+    bool spreads = false;
 
 protected:
     enum class Output { None, Direct, Temp, InPlace, Append };

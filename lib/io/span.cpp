@@ -45,6 +45,7 @@ int16_t SpanSocket::openSpan(uint32_t streamTotal, int16_t spanKind, KindHeaderI
         }
     }
     expectBytes = mode != 0 ? streamTotal : 0;
+    spreads = mode != 0;
     int16_t result = openGuarded(kMinDiskRoom);
     pos = kNoHeader;
     kind = spanKind;
