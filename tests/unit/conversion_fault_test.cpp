@@ -197,6 +197,36 @@ TEST_F(ConversionFaultTest, Trcimp) {
     EveryFault(out, [] {}, [&] { return trcimp::ConvertFile(in.c_str(), out.c_str()); });
 }
 
+// A conversion that fails on its input after the output was opened (a display cut short,
+// an SDF file whose data end early) leaves an earlier export of that name as it was.
+TEST_F(ConversionFaultTest, FailedConversionsLeaveTheEarlierFile) {
+    std::string display = WriteDisplayFile(dir / "GOOD.46D", DisplaySpec{});
+    WriteFile(dir / "CUT.46D", display.substr(0, display.size() - 100));
+    WriteFile(dir / "OUT.ASC", "earlier output");
+    ::testing::internal::CaptureStdout();
+    int16_t rc = Datexp(dir / "CUT.46D", dir / "OUT.ASC");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(ReadFile(dir / "OUT.ASC"), "earlier output");
+#ifdef DX_SHARED_DATA
+    std::string sdf = ReadFile(std::string(DX_SHARED_DATA) + "/sdf/HP35670A.DAT");
+#else
+    std::string sdf;
+#endif
+    if (!sdf.empty()) {
+        WriteFile(dir / "CUT.DAT", sdf.substr(0, sdf.size() - 1000));
+        WriteFile(dir / "OUT.46D", "earlier output");
+        const std::string in = dir / "CUT.DAT", out = dir / "OUT.46D";
+        ::testing::internal::CaptureStdout();
+        rc = trcimp::ConvertFile(in.c_str(), out.c_str());
+        std::string console = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(rc, 1);
+        EXPECT_NE(console.find("\nCreating DX462 File: "), std::string::npos) << console;
+        EXPECT_EQ(ReadFile(out), "earlier output");
+    }
+    EXPECT_EQ(Names(dir.path()).size(), sdf.empty() ? 3u : 5u);
+}
+
 // Merge and split: a failed merge leaves no file (and says so); a failed split leaves no
 // file for the disk being written.
 TEST_F(ConversionFaultTest, DskjoinMergeAndSplit) {
