@@ -297,7 +297,7 @@ void DosPack(const std::tm& t, uint16_t* dosDate, uint16_t* dosTime) {
 
 void StampHeader(CaptureHeader& cap, const char* name) {
     if (name) {
-        platform::FileInfo info = platform::Stat(platform::NativePath(name));
+        platform::FileInfo info = platform::GetEnv()->Stat(name);
         if (!info.exists || !info.regular) Fail("inFileDateFail==0");
         uint16_t d, t;
         DosPack(platform::LocalTime(info.mtime), &d, &t);

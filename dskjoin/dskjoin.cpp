@@ -74,7 +74,7 @@ int16_t ConvertFile(const char* in, const char* out) {
     } else {
         // The disk headers count the stream in 32 bits and the copy in 31: a larger file
         // is refused before anything is written.
-        if (platform::Stat(in).size > uint64_t(INT32_MAX)) {
+        if (platform::GetEnv()->Stat(in).size > uint64_t(INT32_MAX)) {
             Msg("%s is larger than 2 GiB and cannot be split: Process aborted", in);
             CloseAndFree(inSoc);
             return 1;

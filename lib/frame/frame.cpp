@@ -69,8 +69,8 @@ bool ReadIniLine(platform::File* f, char* line, size_t size) {
 void ParseIniFile(const std::string& iniName, FileNames* names, int16_t* count,
                   int16_t maxNames) {
     // Only a file opens: a directory of that name is skipped as silently as a missing file.
-    std::string native = platform::NativePath(iniName);
-    if (!platform::Stat(native).regular) return;
+    std::string native = platform::GetEnv()->NativePath(iniName);
+    if (!platform::GetEnv()->Stat(native).regular) return;
     std::unique_ptr<platform::File> f;
     if (!platform::GetEnv()->Open(native, platform::OpenMode::Read, &f).ok()) return;
     std::string lower = iniName;
@@ -88,7 +88,7 @@ void ParseIniFile(const std::string& iniName, FileNames* names, int16_t* count,
 
 // The program's path with its extension replaced by ".ini" (appended when there is none).
 std::string IniName(const char* argv0) {
-    std::string self = platform::SelfPath(argv0);
+    std::string self = platform::GetEnv()->SelfPath(argv0);
     size_t slash = self.find_last_of("/\\");
     size_t dot = self.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
@@ -170,7 +170,7 @@ int16_t CommonSwitch(const char* token, bool debugSwitches) {
 
 int16_t RunBatch(FileNames* names, const char* ext) {
     std::string pattern = names->name[0];
-    std::vector<std::string> matches = platform::FindFiles(pattern);
+    std::vector<std::string> matches = platform::GetEnv()->FindFiles(pattern);
     if (matches.empty()) {
         Msg("Error opening input file: Process aborted");
         return 1;

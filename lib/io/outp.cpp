@@ -387,7 +387,7 @@ int16_t SpanSocket::readToken(char* buf, int16_t size) {
 
 int16_t SpanSocket::openGuarded(uint32_t need) {
     if (mode == 1 || mode == 2) {
-        platform::FileInfo info = platform::Stat(path);
+        platform::FileInfo info = platform::GetEnv()->Stat(path);
         if (info.exists && !platform::IsWritable(path)) {
             Msg("File access denied: Process aborted");
             return 12;
@@ -569,13 +569,13 @@ int16_t MemSocket::transfer(FileSocket* file, int16_t toFile) {
 // ---- disk queries, question, big buffer -----------------------------------------------
 
 uint32_t FileSize(const char* path) {
-    platform::FileInfo info = platform::Stat(path);
+    platform::FileInfo info = platform::GetEnv()->Stat(path);
     return info.exists && info.regular ? Saturate(info.size) : 0;
 }
 
 uint32_t DiskFree(const char* path, bool* ok) {
     uint64_t bytes = 0;
-    bool good = platform::FreeSpace(path, &bytes);
+    bool good = platform::GetEnv()->FreeSpace(path, &bytes);
     if (ok) *ok = good;
     return good ? Saturate(bytes) : 0;
 }

@@ -65,7 +65,7 @@ int16_t SpanSocket::nextDisk(int16_t prompt) {
                 Msg("This disk is full!");
                 continue;
             }
-            if (platform::Stat(path).exists && !platform::IsWritable(path)) {
+            if (platform::GetEnv()->Stat(path).exists && !platform::IsWritable(path)) {
                 Msg("%s cannot be written on this disk: the file is read-only", path.c_str());
                 continue;
             }

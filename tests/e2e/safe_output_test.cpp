@@ -181,6 +181,27 @@ TEST(SafeOutputs, InterruptedAtADiskPromptLeavesNoPartialMerge) {
     EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"DISK1.46C", "ONE.46C"}));
 }
 
+// A merge declined at a disk prompt, or ended there by the end of the input: no partial
+// file, the earlier one whole, and the user is told.
+TEST(SafeOutputs, DeclinedMergeLeavesTheEarlierFile) {
+    TempDir dir;
+    std::string stream = CaptureFile(8);
+    const uint32_t total = uint32_t(stream.size());
+    WriteFile(dir / "DISK1.46C",
+              FileTypeHeader(4) + Le32(total) + Le32(0) + Le32(20000) + stream.substr(0, 20000));
+    for (const char* answer : {"n\n", ""}) {
+        SCOPED_TRACE(answer);
+        WriteFile(dir / "ONE.46C", "earlier output");
+        e2e::RunResult r = e2e::Run("dskjoin", {"DISK1.46C", "ONE.46C"}, dir.path(), answer);
+        EXPECT_NE(r.out.find("Please insert disk"), std::string::npos) << r.out;
+        const std::string told = "\nONE.46C not written";
+        ASSERT_GE(r.out.size(), told.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - told.size()), told);
+        EXPECT_EQ(ReadFile(dir / "ONE.46C"), "earlier output");
+        EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"DISK1.46C", "ONE.46C"}));
+    }
+}
+
 // Two runs writing one output at the same time leave one complete result, never a mix.
 TEST(SafeOutputs, TwoRunsWritingOneOutputLeaveOneCompleteResult) {
     TempDir dir;
