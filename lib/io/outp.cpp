@@ -105,8 +105,13 @@ int16_t DiskSocket::openOutput() {
     if (!linked.empty()) target = linked;
     platform::FileInfo info = env->Stat(target);
     platform::Status s;
-    if (info.exists && !info.regular) {
+    // Names of the system's devices and open streams (/dev/stdout, /proc/self/fd/1) mean
+    // the stream itself, even where it leads to a regular file.
+    const std::string given = env->NativePath(path);
+    bool device = given.compare(0, 5, "/dev/") == 0 || given.compare(0, 6, "/proc/") == 0;
+    if (info.exists && (!info.regular || device)) {
         // A terminal, a pipe, a device: a stream, written as it comes.
+        target = given;
         output = Output::Direct;
         s = env->Open(target, mode == 2 ? platform::OpenMode::Append : platform::OpenMode::Write,
                       &file);

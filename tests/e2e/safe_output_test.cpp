@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -200,6 +201,23 @@ TEST(SafeOutputs, DeclinedMergeLeavesTheEarlierFile) {
         EXPECT_EQ(ReadFile(dir / "ONE.46C"), "earlier output");
         EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"DISK1.46C", "ONE.46C"}));
     }
+}
+
+// Standard output named as the output is the stream itself, a pipe or a file the shell
+// opened: the export goes there among the messages, and nothing is replaced.
+TEST(SafeOutputs, StandardOutputAsTheOutput) {
+    TempDir dir;
+    WriteFile(dir / "RUN1.46C", CaptureFile(1));
+    e2e::RunResult piped = e2e::Run("datexp", {"RUN1.46C", "/dev/stdout"}, dir.path());
+    EXPECT_EQ(piped.code, 0);
+    EXPECT_NE(piped.out.find("Length:    1 kPts\r\n"), std::string::npos);
+    const std::string cmd = "cd '" + dir.path() + "' && '" + e2e::ProgramPath("datexp") +
+                            "' RUN1.46C /dev/stdout > SHELL.TXT";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string text = ReadFile(dir / "SHELL.TXT");
+    EXPECT_NE(text.find("Starting file conversion"), std::string::npos);
+    EXPECT_NE(text.find("Length:    1 kPts\r\n"), std::string::npos);
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"RUN1.46C", "SHELL.TXT"}));
 }
 
 // Two runs writing one output at the same time leave one complete result, never a mix.
