@@ -110,8 +110,7 @@ int16_t BufferExport::ExportCapture() {
     blocks = cap.lenKpts >> 1;
     delete hdrSoc;
     hdrSoc = nullptr;
-    ExportBlocks(0);
-    return 0;
+    return ExportBlocks(0);
 }
 
 int16_t BufferExport::ExportBlocks(int16_t display) {
@@ -128,7 +127,9 @@ int16_t BufferExport::ExportBlocks(int16_t display) {
             char* end = FormatSampleLines(bb + 4 * i, kLinesPerWrite, text);
             outSoc->write(text, uint16_t(end - text));
         }
+        // A failed write has been told; the rest cannot reach the file.
+        if (!outSoc->isGood()) return kOutputFailed;
     }
     MsgRaw("\n");
-    return 0;
+    return outSoc->isGood() ? 0 : kOutputFailed;
 }

@@ -186,7 +186,9 @@ int16_t BufferExport::ExportWaterfall() {
             exportOptions.showViewed = 0;
             Msg("%s viewed data not shown", cat::ViewType(d).text(0, dLive));
         }
-        if (ExportBlocks(d) != 0) {
+        int16_t r = ExportBlocks(d);
+        if (r == kOutputFailed) return r;  // told by the output
+        if (r != 0) {
             Msg("%s", kInvalid);
             return 3;
         }
@@ -285,6 +287,11 @@ int16_t BufferExport::ExportTraces(int16_t d) {
             return 0;
         }
         if (done) continue;  // the rest of the display's blocks are read, not shown
+        if (!outSoc->isGood()) {  // a failed write: the rest cannot reach the file
+            delete axis;
+            axis = nullptr;
+            return kOutputFailed;
+        }
         if (viewed) ViewedValues(viewedVals, points8, kPointsPerBlock, d);
         for (int32_t p = 0; p < kPointsPerBlock && !done; ++p) {
             if (i >= points) {  // a trace starts
@@ -356,5 +363,5 @@ int16_t BufferExport::ExportTraces(int16_t d) {
     MsgRaw("\n");
     delete axis;
     axis = nullptr;
-    return 0;
+    return outSoc->isGood() ? 0 : kOutputFailed;
 }

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -52,16 +51,6 @@ bool SameFile(const std::string& a, const std::string& b);
 
 // True when the root directory has an entry of that name (matched case-insensitively).
 bool RootEntryExists(const std::string& name);
-
-// Opens a file as fopen does (mode "rb", "wb", "ab", "r+b", "r"), the path made native
-// first; null on failure.
-std::FILE* OpenFile(const std::string& path, const char* mode);
-
-// The modification time of an open stream's file; false when it cannot be read.
-bool StreamMtime(std::FILE* f, std::time_t* mtime);
-
-// Moves the read position of an open stdio stream; false on failure.
-bool SeekStart(std::FILE* f, uint64_t offset);
 
 bool StdoutIsTerminal();
 

@@ -153,22 +153,6 @@ bool RootEntryExists(const std::string& name) {
     return !FindCaseless("/", name).empty();
 }
 
-std::FILE* OpenFile(const std::string& path, const char* mode) {
-    return std::fopen(NativePath(path).c_str(), mode);
-}
-
-bool StreamMtime(std::FILE* f, std::time_t* mtime) {
-    struct stat st;
-    if (!f || ::fstat(::fileno(f), &st) != 0) return false;
-    *mtime = st.st_mtime;
-    return true;
-}
-
-bool SeekStart(std::FILE* f, uint64_t offset) {
-    if (!f || offset > uint64_t(LLONG_MAX)) return false;
-    return ::fseeko(f, off_t(offset), SEEK_SET) == 0;
-}
-
 bool StdoutIsTerminal() { return ::isatty(1) == 1; }
 
 std::tm LocalTime(std::time_t t) {

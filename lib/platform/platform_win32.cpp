@@ -185,25 +185,6 @@ bool RootEntryExists(const std::string& name) {
     return ::GetFileAttributesW(Widen("\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::FILE* OpenFile(const std::string& path, const char* mode) {
-    return ::_wfopen(Widen(NativePath(path)).c_str(), Widen(mode).c_str());
-}
-
-bool StreamMtime(std::FILE* f, std::time_t* mtime) {
-    if (!f) return false;
-    HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(f)));
-    FILETIME written;
-    if (h == INVALID_HANDLE_VALUE || !::GetFileTime(h, nullptr, nullptr, &written))
-        return false;
-    *mtime = ToTime(written);
-    return true;
-}
-
-bool SeekStart(std::FILE* f, uint64_t offset) {
-    if (!f || offset > uint64_t(LLONG_MAX)) return false;
-    return ::_fseeki64(f, static_cast<long long>(offset), SEEK_SET) == 0;
-}
-
 bool StdoutIsTerminal() { return ::_isatty(::_fileno(stdout)) != 0; }
 
 std::tm LocalTime(std::time_t t) {

@@ -16,14 +16,17 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -146,16 +149,20 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
 }
 #endif  // !_WIN32
 
-// A fresh directory under the system's temporary directory, removed with the object. path()
-// is empty when none could be made, which fails the test that asked for it.
+// A fresh directory under the system's temporary directory ($TMPDIR, else /tmp; %TEMP% on
+// Windows), removed with the object, its path with links resolved. When none can be made
+// the test fails at once: it must never go on to write into the current or the root
+// directory.
 class TempDir {
 public:
     TempDir() {
         std::error_code ec;
         fs::path base = fs::temp_directory_path(ec);
         if (ec) {
-            ADD_FAILURE() << "no temporary directory: " << ec.message();
-            return;
+            const char* env = std::getenv("TMPDIR");
+            ADD_FAILURE() << "cannot make a temporary directory under " << (env ? env : "")
+                          << ": " << ec.message();
+            throw std::runtime_error("no temporary directory");
         }
         std::random_device rd;
         std::mt19937_64 gen((uint64_t(rd()) << 32) ^ rd() ^
@@ -166,11 +173,14 @@ public:
                           static_cast<unsigned long long>(gen() & 0xFFFFFFFFFFFFull));
             fs::path p = base / name;
             if (fs::create_directory(p, ec) && !ec) {
-                path_ = p.generic_string();
+                fs::path real = fs::canonical(p, ec);
+                path_ = (ec ? p : real).generic_string();
                 return;
             }
         }
-        ADD_FAILURE() << "cannot make a temporary directory in " << base;
+        ADD_FAILURE() << "cannot make a temporary directory under " << base.string() << ": "
+                      << ec.message();
+        throw std::runtime_error("no temporary directory");
     }
     ~TempDir() {
         if (!path_.empty()) {

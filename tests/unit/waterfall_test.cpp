@@ -24,6 +24,11 @@
 #include "params/action.h"
 #include "e2e/harness.h"
 
+#ifndef DX_BIN_DIR
+#define DX_BIN_DIR ""
+#endif
+#include "e2e/harness.h"
+
 namespace {
 
 using namespace wftest;
@@ -77,8 +82,6 @@ protected:
         BuildLists();
         SortLists(paoGrowth);
         answers.clear();
-        dir = tmp.path();
-        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { exportOptions = saved; }
 
@@ -119,8 +122,8 @@ protected:
         }
         std::fflush(stdout);
         r.console = testing::internal::GetCapturedStdout();
-        in.close();
-        out.close();
+        EXPECT_EQ(in.close(), 0);
+        EXPECT_EQ(out.close(), 0);
         std::ifstream i(dir + "/OUT.ASC", std::ios::binary);
         r.out.assign(std::istreambuf_iterator<char>(i), std::istreambuf_iterator<char>());
         EXPECT_FALSE(bbInUse);
@@ -133,8 +136,8 @@ protected:
     }
 
     ExportOptions saved;
-    e2e::TempDir tmp;
-    std::string dir;
+    e2e::TempDir tmp;  // fails the test when it cannot be made
+    std::string dir = tmp.path();
 };
 
 TEST_F(Waterfall, TracesComeOutInRingOrderWithTheirOwnData) {
