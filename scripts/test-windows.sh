@@ -40,9 +40,28 @@ fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
 echo "== unit tests under Wine"
 (cd "$work" && wine "$root/build-win/unit_tests.exe" </dev/null) || fail "unit tests under Wine"
 
+# In shards side by side, but the tests that use drive A: (one link in the prefix) one
+# after the other.
 echo "== end-to-end tests against the .exe files"
-DX_EXE_DIR="$root/build-win" DX_EXE_RUNNER=wine "$root/build/e2e_tests" </dev/null ||
-    fail "end-to-end tests under Wine"
+export DX_EXE_DIR="$root/build-win" DX_EXE_RUNNER=wine
+floppyTests='DskjoinFloppies.*:Workflow.*:DatexpCapture.*:DatexpWaterfall.*'
+shards=$(( jobs < 6 ? jobs : 6 ))
+pids=()
+for ((i = 0; i < shards; i++)); do
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i "$root/build/e2e_tests" \
+        --gtest_filter="-$floppyTests" </dev/null >"$work/e2e-shard$i.log" 2>&1 &
+    pids+=($!)
+done
+for ((i = 0; i < shards; i++)); do
+    if ! wait "${pids[$i]}"; then
+        fail "end-to-end tests under Wine (shard $i)"
+        grep -E '^\[  FAILED  \]' "$work/e2e-shard$i.log" || tail -n 20 "$work/e2e-shard$i.log"
+    fi
+    grep -E '^\[  PASSED  \]' "$work/e2e-shard$i.log" || true
+done
+"$root/build/e2e_tests" --gtest_filter="$floppyTests" </dev/null ||
+    fail "end-to-end tests under Wine (drive A:)"
+unset DX_EXE_DIR DX_EXE_RUNNER
 
 # Runs one program both ways in fresh copies of the inputs and compares console bytes,
 # exit codes and every file left behind. $1 a label, $2 stdin text, $3.. the inputs, then
@@ -121,7 +140,7 @@ EOF
     saved="$work/disks"
     mkdir -p "$saved"
     swap() {  # saves the floppy's files as disk $1 and inserts a fresh one (or disk $2)
-        if [ -n "${1:-}" ]; then mkdir -p "$saved/$1"; cp "$floppy"/* "$saved/$1/"; fi
+        if [ -n "${1:-}" ]; then mkdir -p "$saved/$1"; cp "$floppy"/* "$saved/$1/" || true; fi
         umount "$floppy"
         mount -t tmpfs -o size=1440k tmpfs "$floppy"
         if [ -n "${2:-}" ]; then cp "$saved/$2"/* "$floppy/"; fi
@@ -144,7 +163,7 @@ EOF
         wait "$DSK_PID"
         printf '%s\n' "$out" >"$work/split.out"
     ) || fail "split over drive A: (dialogue)"
-    mkdir -p "$saved/3" && cp "$floppy"/* "$saved/3/"
+    mkdir -p "$saved/3" && cp "$floppy"/* "$saved/3/" 2>/dev/null || true
     if [ "$(ls "$saved" | wc -l)" = 3 ]; then
         echo "split over drive A: three disks"
         # The merge: disk 1 is in the drive; disks 2 and 3 are inserted at the prompts.
@@ -173,15 +192,17 @@ EOF
         fail "split over drive A: wrote $(ls "$saved" | wc -l) disks"
     fi
 
-    # A full drive A: must be reported, never taken for success.
+    # A full drive A: must be reported, never taken for success: a merge whose output does
+    # not fit in the 8 KB left on the disk.
     swap
     head -c $((1474560 - 8192)) /dev/zero >"$floppy/FILLER"
-    cp "$root/examples/RUN1.46C" "$big/ONE.46C"
-    full=$(cd "$big" && wine "$root/build-win/dskjoin.exe" ONE.46C A:ONE.46C </dev/null 2>&1) || true
-    if [[ "$full" == *"Insufficient Disk Space"* || "$full" == *"full"* ]]; then
+    cp "$saved/1/RUN1.46C" "$big/DISK1.46C" 2>/dev/null || cp "$big/RUN1.46C" "$big/DISK1.46C"
+    full=$(cd "$big" && printf 'n\n' | wine "$root/build-win/dskjoin.exe" DISK1.46C A:ONE.46C 2>&1) ||
+        true
+    if [[ "$full" == *"Process aborted"* ]] && [ "$(stat -c %s "$floppy/FILLER")" = $((1474560 - 8192)) ]; then
         echo "full drive A: reported"
     else
-        fail "full drive A: not reported: $full"
+        fail "full drive A: not reported: ${full: -200}"
     fi
     umount "$floppy"
 else

@@ -70,9 +70,15 @@ DiskSocket::~DiskSocket() {
 namespace {
 
 // The directory part of a native path, "" for the current directory.
+// The directory part of a native path, final separator or Windows drive prefix ("A:")
+// included, so a file made there lands on the same drive; empty for a bare name.
 std::string DirOf(const std::string& native) {
-    size_t slash = native.rfind('/');
-    return slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+    size_t slash = native.find_last_of("/\\");
+    if (slash != std::string::npos) return native.substr(0, slash + 1);
+    // A native POSIX path has lost its drive prefix already; only Windows keeps one.
+    if (!native.empty() && std::isalpha(static_cast<unsigned char>(native[0])))
+        return native.substr(0, platform::DrivePrefixLength(native));
+    return std::string();
 }
 
 }  // namespace

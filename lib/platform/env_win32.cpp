@@ -38,6 +38,35 @@ std::wstring NativeWide(const std::string& path) { return Widen(platform::Native
 Status Errno() { return Status::Error(std::strerror(errno)); }
 Status Errno(int e) { return Status::Error(std::strerror(e)); }
 
+// Whether the volume that holds an open file has less room left than one stream buffer:
+// a write that failed there failed for want of space.
+bool VolumeFull(std::FILE* f) {
+    HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(f)));
+    if (h == INVALID_HANDLE_VALUE) return false;
+    wchar_t buf[MAX_PATH * 4];
+    DWORD n = ::GetFinalPathNameByHandleW(h, buf, DWORD(sizeof buf / sizeof buf[0]),
+                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0 || n >= sizeof buf / sizeof buf[0]) return false;
+    std::wstring dir(buf, n);
+    size_t sep = dir.find_last_of(L'\\');
+    if (sep == std::wstring::npos) return false;
+    dir.resize(sep + 1);
+    ULARGE_INTEGER avail;
+    return ::GetDiskFreeSpaceExW(dir.c_str(), &avail, nullptr, nullptr) &&
+           avail.QuadPart < 65536;
+}
+
+// A failed write or flush: a full disk is told as on every other system (the C runtime
+// may report it with another number, as EINVAL under Wine), anything else by the
+// runtime's reason.
+Status WriteErrno(std::FILE* f) {
+    DWORD last = ::GetLastError();
+    if (last == ERROR_DISK_FULL || last == ERROR_HANDLE_DISK_FULL || errno == ENOSPC ||
+        VolumeFull(f))
+        return Errno(ENOSPC);
+    return errno ? Errno() : Errno(EIO);
+}
+
 // The system's text for the last Win32 error, without its line end.
 Status LastError() {
     DWORD code = ::GetLastError();
@@ -78,19 +107,25 @@ public:
     Status Write(const void* buf, size_t n) override {
         if (n == 0) return Status::Ok();
         errno = 0;
-        if (std::fwrite(buf, 1, n, f_) != n) return errno ? Errno() : Errno(EIO);
+        ::SetLastError(0);
+        if (std::fwrite(buf, 1, n, f_) != n) return WriteErrno(f_);
         return Status::Ok();
     }
     Status Flush() override {
         // The C runtime may report a failed write only here: a full disk shows at the flush.
-        if (std::fflush(f_) != 0) return Errno();
+        errno = 0;
+        ::SetLastError(0);
+        if (std::fflush(f_) != 0) return WriteErrno(f_);
         return Status::Ok();
     }
     Status Close() override {
         Status s;
-        if (std::fflush(f_) != 0) s = Errno();
-        if (std::ferror(f_)) s.Update(Errno(EIO));
-        if (std::fclose(f_) != 0) s.Update(Errno());
+        errno = 0;
+        ::SetLastError(0);
+        if (std::fflush(f_) != 0) s = WriteErrno(f_);
+        if (std::ferror(f_)) s.Update(WriteErrno(f_));
+        const bool full = !s.ok() || VolumeFull(f_);
+        if (std::fclose(f_) != 0) s.Update(full ? Errno(ENOSPC) : Errno());
         f_ = nullptr;
         return s;
     }

@@ -380,8 +380,9 @@ TEST(DskjoinFloppies, MergeOntoAFullDiskIsReported) {
     e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", Floppy::Arg("floppy/ONE.46C")}, dir.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.substr(0, 38), "\nMerging input to a single file format");
-    EXPECT_NE(r.out.find("\nError writing output file FLOPPY/ONE.46C: No space left on device: "
-                         "Process aborted\nFLOPPY/ONE.46C not written"),
+    const std::string shown = Floppy::Arg("FLOPPY/ONE.46C");
+    EXPECT_NE(r.out.find("\nError writing output file " + shown +
+                         ": No space left on device: Process aborted\n" + shown + " not written"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(ReadFile(dir / "floppy/FILLER").size(), 1474560u - 2 * 4096);

@@ -77,11 +77,7 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args,
         dup2(null, 1);
         dup2(null, 2);
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
+        e2e::ExecProgram(exe, args);
     }
     return pid;
 }
@@ -141,6 +137,8 @@ TEST(SafeOutputs, DiskFullMidExportInEveryProgram) {
 // Ctrl-C in the middle of a large export: the program ends as the signal ends it, no
 // partial file stays and the earlier output is whole.
 TEST(SafeOutputs, InterruptedExportLeavesTheEarlierOutput) {
+    if (e2e::TestingWindowsBuild())
+        GTEST_SKIP() << "POSIX signals reach no Windows program";
     TempDir dir;
     WriteFile(dir / "BIG.46C", CaptureFile(2048));  // about 35 MB of text
     WriteFile(dir / "BIG.ASC", "earlier output");
@@ -168,6 +166,8 @@ TEST(SafeOutputs, InterruptedExportLeavesTheEarlierOutput) {
 
 // Stopped at a disk prompt of a merge, with part of the stream written: the same.
 TEST(SafeOutputs, InterruptedAtADiskPromptLeavesNoPartialMerge) {
+    if (e2e::TestingWindowsBuild())
+        GTEST_SKIP() << "POSIX signals reach no Windows program";
     TempDir dir;
     std::string stream = CaptureFile(8);
     const uint32_t total = uint32_t(stream.size());
@@ -206,6 +206,8 @@ TEST(SafeOutputs, DeclinedMergeLeavesTheEarlierFile) {
 // Standard output named as the output is the stream itself, a pipe or a file the shell
 // opened: the export goes there among the messages, and nothing is replaced.
 TEST(SafeOutputs, StandardOutputAsTheOutput) {
+    if (e2e::TestingWindowsBuild())
+        GTEST_SKIP() << "/dev/stdout is a POSIX name";
     TempDir dir;
     WriteFile(dir / "RUN1.46C", CaptureFile(1));
     e2e::RunResult piped = e2e::Run("datexp", {"RUN1.46C", "/dev/stdout"}, dir.path());
