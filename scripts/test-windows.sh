@@ -35,10 +35,16 @@ wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 failed=0
+passed=0
 fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
+pass() { echo "$*"; passed=$((passed + 1)); }
 
 echo "== unit tests under Wine"
-(cd "$work" && wine "$root/build-win/unit_tests.exe" </dev/null) || fail "unit tests under Wine"
+if (cd "$work" && wine "$root/build-win/unit_tests.exe" </dev/null); then
+    pass "unit tests under Wine: passed"
+else
+    fail "unit tests under Wine"
+fi
 
 # In shards side by side, but the tests that use drive A: (one link in the prefix) one
 # after the other.
@@ -53,14 +59,19 @@ for ((i = 0; i < shards; i++)); do
     pids+=($!)
 done
 for ((i = 0; i < shards; i++)); do
-    if ! wait "${pids[$i]}"; then
+    if wait "${pids[$i]}"; then
+        pass "end-to-end tests under Wine (shard $i): passed"
+    else
         fail "end-to-end tests under Wine (shard $i)"
         grep -E '^\[  FAILED  \]' "$work/e2e-shard$i.log" || tail -n 20 "$work/e2e-shard$i.log"
     fi
     grep -E '^\[  PASSED  \]' "$work/e2e-shard$i.log" || true
 done
-"$root/build/e2e_tests" --gtest_filter="$floppyTests" </dev/null ||
+if "$root/build/e2e_tests" --gtest_filter="$floppyTests" </dev/null; then
+    pass "end-to-end tests under Wine (drive A:): passed"
+else
     fail "end-to-end tests under Wine (drive A:)"
+fi
 unset DX_EXE_DIR DX_EXE_RUNNER
 
 # Runs one program both ways in fresh copies of the inputs and compares console bytes,
@@ -94,7 +105,7 @@ compare() {
         diff -r "$a" "$b" | head -n 5
         return
     fi
-    echo "same: $label ($(ls "$a" | tr '\n' ' '))"
+    pass "same: $label ($(ls "$a" | tr '\n' ' '))"
 }
 
 echo "== the same bytes as the Linux build"
@@ -165,7 +176,7 @@ EOF
     ) || fail "split over drive A: (dialogue)"
     mkdir -p "$saved/3" && cp "$floppy"/* "$saved/3/" 2>/dev/null || true
     if [ "$(ls "$saved" | wc -l)" = 3 ]; then
-        echo "split over drive A: three disks"
+        pass "split over drive A: three disks"
         # The merge: disk 1 is in the drive; disks 2 and 3 are inserted at the prompts.
         swap "" 1
         (
@@ -184,7 +195,7 @@ EOF
             wait "$DSK_PID"
         ) || fail "merge from drive A: (dialogue)"
         if cmp -s "$big/RUN1.46C" "$big/MERGED.46C"; then
-            echo "merge from drive A: gives the original back"
+            pass "merge from drive A: gives the original back"
         else
             fail "merge from drive A: differs from the original"
         fi
@@ -200,7 +211,7 @@ EOF
     full=$(cd "$big" && printf 'n\n' | wine "$root/build-win/dskjoin.exe" DISK1.46C A:ONE.46C 2>&1) ||
         true
     if [[ "$full" == *"Process aborted"* ]] && [ "$(stat -c %s "$floppy/FILLER")" = $((1474560 - 8192)) ]; then
-        echo "full drive A: reported"
+        pass "full drive A: reported"
     else
         fail "full drive A: not reported: ${full: -200}"
     fi
@@ -209,8 +220,5 @@ else
     echo "(mounting a tmpfs is not permitted: the drive A: checks are skipped)"
 fi
 
-if [ "$failed" -ne 0 ]; then
-    echo "test-windows: $failed check(s) failed"
-    exit 1
-fi
-echo "test-windows: all checks passed"
+echo "test-windows: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -67,6 +67,18 @@ TEST_F(DatexpDisplay, OneNameWritesTheOutputOfTheChosenFormat) {
     EXPECT_EQ(r.out.find("Warning"), std::string::npos);
 }
 
+// Names beyond ASCII pass through unchanged (UTF-8 in the programs, on Windows UTF-16 for
+// the system): found by name and by pattern, with only the ASCII letters upper-cased.
+TEST_F(DatexpDisplay, NamesBeyondAsciiAreFoundAndKept) {
+    Display("t\xc3\xabst.46d");  // "tëst.46d"
+    e2e::RunResult r = Datexp({"t\xc3\xabst.46d"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Exists(dir / "T\xc3\xabST.ASC"));
+    r = Datexp({"t*.46D", "/M"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Exists(dir / "T\xc3\xabST.MAT"));
+}
+
 TEST_F(DatexpDisplay, WildcardToOneFileAppendsEveryMatch) {
     Display("A.46D");
     Display("B.46D");
