@@ -108,11 +108,11 @@ int16_t DiskSocket::openOutput() {
     if (!linked.empty()) target = linked;
     platform::FileInfo info = env->Stat(target);
     platform::Status s;
-    // Names of the system's devices and open streams (/dev/stdout, /proc/self/fd/1) mean
-    // the stream itself, even where it leads to a regular file.
+    // Names of the system's devices and open streams (/dev/stdout, /proc/self/fd/1; NUL and
+    // CON on Windows) mean the stream itself, even where it leads to a regular file.
     const std::string given = env->NativePath(path);
-    bool device = given.compare(0, 5, "/dev/") == 0 || given.compare(0, 6, "/proc/") == 0;
-    if (info.exists && (!info.regular || device)) {
+    const bool device = platform::IsDeviceName(given);
+    if (device || (info.exists && !info.regular)) {
         // A terminal, a pipe, a device: a stream, written as it comes.
         target = given;
         output = Output::Direct;

@@ -75,6 +75,12 @@ bool SlashTokenIsPath(const std::string& token);
 // drive prefix or any directory part ("/mnt/floppy/RUN1.46C").
 bool NamesRemovableMedium(const std::string& path);
 
+// Whether a native path names one of the system's devices or open streams, which is
+// written as a stream and never replaced: an existing /dev/... or /proc/... entry on POSIX
+// systems; NUL, CON, PRN, AUX, COM1 to COM9 and LPT1 to LPT9 (any case, any extension, in
+// any directory) on Windows.
+bool IsDeviceName(const std::string& native);
+
 // ---- rules shared by every platform (platform_common.cpp) --------------------------
 
 // DOS's * and ? over one name, case-insensitively; "NAME.*" also takes a name without

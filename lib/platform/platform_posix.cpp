@@ -170,6 +170,11 @@ bool SlashTokenIsPath(const std::string& token) {
     return !first.empty() && RootEntryExists(first);
 }
 
+bool IsDeviceName(const std::string& native) {
+    bool system = native.compare(0, 5, "/dev/") == 0 || native.compare(0, 6, "/proc/") == 0;
+    return system && Stat(native).exists;
+}
+
 bool NamesRemovableMedium(const std::string& path) {
     return DrivePrefixLength(path) != 0 || path.find_first_of("/\\") != std::string::npos;
 }

@@ -216,6 +216,18 @@ void StartProcess(int* argc, char*** argv) {
     *argv = ptrs.data();
 }
 
+bool IsDeviceName(const std::string& native) {
+    // DOS's reserved names: the last component up to its first '.'.
+    size_t sep = native.find_last_of("/\\:");
+    std::string base = native.substr(sep == std::string::npos ? 0 : sep + 1);
+    base = base.substr(0, base.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (base == "NUL" || base == "CON" || base == "PRN" || base == "AUX") return true;
+    bool port = base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0;
+    return base.size() == 4 && port && base[3] >= '1' && base[3] <= '9';
+}
+
 bool SlashTokenIsPath(const std::string&) { return false; }
 
 bool NamesRemovableMedium(const std::string& path) { return DrivePrefixLength(path) != 0; }

@@ -143,6 +143,31 @@ TEST(PlatformRules, SwitchesAndRemovableMedia) {
     }
 }
 
+// The names that are the system's devices, written as streams and never replaced.
+TEST(PlatformRules, DeviceNames) {
+    struct Case {
+        const char* native;
+        bool device;
+    };
+#ifndef _WIN32
+    const Case cases[] = {
+        {"/dev/null", true},
+        {"/dev/stdout", true},
+        {"/proc/self/fd/1", true},
+        {"/dev/no-such-dx462", false},  // no device: a file of that name would be made
+        {"NUL", false},
+        {"dev/null", false},
+    };
+#else
+    const Case cases[] = {
+        {"NUL", true},       {"nul.asc", true},   {"C:\\DATA\\CON", true},
+        {"A:lpt1.txt", true}, {"COM9", true},      {"COM0", false},
+        {"NULL.ASC", false}, {"RUN1.ASC", false}, {"C:\\NUL\\RUN1.ASC", false},
+    };
+#endif
+    for (const Case& c : cases) EXPECT_EQ(platform::IsDeviceName(c.native), c.device) << c.native;
+}
+
 // The rules every platform shares: DOS wildcards and drive prefixes.
 TEST(PlatformRules, WildcardsAndDrivePrefixes) {
     struct Case {
