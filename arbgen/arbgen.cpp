@@ -13,6 +13,7 @@
 #endif
 
 #include "files/filetype.h"
+#include "files/outguard.h"
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/bytes.h"
@@ -42,11 +43,19 @@ std::FILE* outFile = nullptr;
     std::exit(code);
 }
 
+// A failure while the ini file or the command line is parsed is an argument error (exit
+// status 1); from then on it is a failed conversion (2).
+int FailureStatus() {
+    return std::strcmp(stage, " in ini file.") == 0 || std::strcmp(stage, " on command line.") == 0
+               ? 1
+               : 2;
+}
+
 // Every failure: the item text, " Failed" and the stage, then the program ends.
 [[noreturn]] void Fail(const char* item, bool newline = false) {
     Msg("%s Failed%s", item, stage);
     if (newline) MsgRaw("\n");
-    Quit(1);
+    Quit(FailureStatus());
 }
 
 // A switch's value, saturated to the 16 bits the option holds (so that /L70000 does not
@@ -368,7 +377,11 @@ int16_t ConvertAscii(const char* in, const char* out) {
     std::setvbuf(inFile, nullptr, _IONBF, 0);
 
     stage = " opening output file.";
-    if (RefuseSameFile(in, out)) Quit(1);
+    // Only a capture/arb file is written over: a text file there is more likely the second
+    // match of a pattern the shell expanded (arbgen *.txt) than an older output.
+    if (RefuseSameFile(in, out) ||
+        RefuseOutput(out, Allow(FileContent::CapArb), "a DX462 capture/arb file"))
+        Quit(2);
     outFile = std::fopen(platform::NativePath(out).c_str(), "wb");
     if (!outFile) Fail("out", true);
     std::setvbuf(outFile, nullptr, _IONBF, 0);
@@ -507,14 +520,17 @@ int Main(int argc, char** argv) {
     } else if (result == 1) {
         if (RunBatch(&fileNames, "46C") != 0) code = 1;
     } else if (result == 2) {
-        ConvertAscii(fileNames.name[0], fileNames.name[1]);
+        if (RefuseWildcardOutput(fileNames.name[1]))
+            code = 1;
+        else
+            ConvertAscii(fileNames.name[0], fileNames.name[1]);
     } else {
         Help();
         code = 1;
     }
     if (code == 0 && testFlags != 0) Msg("Program Finished");
     ConsoleEnd();
-    return code;
+    return ExitStatus(code);
 }
 
 // ---- reading numbers ----

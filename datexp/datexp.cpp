@@ -14,6 +14,7 @@
 #include "files/buffer.h"
 #include "files/export_options.h"
 #include "files/filetype.h"
+#include "files/outguard.h"
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/outp.h"
@@ -70,7 +71,7 @@ int16_t ModalSwitch(const char* arg) {
         Msg("---Bad switch #P:RespNodeNumber");
         return 1;
     }
-    cat::RespNumber().set(int16_t(SwitchValue(s.c_str())));
+    cat::RespNumber().set(SwitchValue16(s.c_str()));
     int32_t dir = 0;
     if (!next(&s) || (dir = SwitchValue(s.c_str()), dir < -6 || dir > 6)) {
         Msg("---Bad switch #P:RespNodeDirection");
@@ -82,7 +83,7 @@ int16_t ModalSwitch(const char* arg) {
         Msg("---Bad switch #P:RefNodeNumber");
         return 1;
     }
-    cat::RefNumber().set(int16_t(SwitchValue(s.c_str())));
+    cat::RefNumber().set(SwitchValue16(s.c_str()));
     if (!next(&s) || (dir = SwitchValue(s.c_str()), dir < -6 || dir > 6)) {
         Msg("---Bad switch #P:RefNodeDirection");
         return 1;
@@ -109,8 +110,8 @@ int16_t WaterfallSwitch(const char* token) {
         Msg("----Invalid waterfall range: %s", range);
         return 1;
     }
-    exportOptions.wfFirst[idx] = int16_t(SwitchValue(std::string(range, dash).c_str()));
-    exportOptions.wfLast[idx] = int16_t(SwitchValue(dash + 1));
+    exportOptions.wfFirst[idx] = SwitchValue16(std::string(range, dash).c_str());
+    exportOptions.wfLast[idx] = SwitchValue16(dash + 1);
     return 0;
 }
 
@@ -131,6 +132,7 @@ const Tool kTool = [] {
     t.convertFile = ConvertFile;
     t.help = Help;
     t.closeObjects = CloseObjects;
+    t.pathSwitches = "QqFf";
     return t;
 }();
 
@@ -261,9 +263,16 @@ int16_t ConvertFile(const char* in, const char* out) {
         return 1;
     }
 
-    // Nothing is opened for writing over an input of this conversion.
+    // Nothing is opened for writing over an input of this conversion, the modal parameter
+    // file included, nor over a file that holds data of the analyser or an SDF file: the
+    // exports are text, UFF and MAT files, and a data replacement writes a display file.
+    bool replacing = o.replaceData && kind == kDisplayFile;
     if (RefuseSameFile(in, out) ||
-        (o.replaceData && kind == kDisplayFile && RefuseSameFile(o.replaceFile.c_str(), out))) {
+        (replacing && RefuseSameFile(o.replaceFile.c_str(), out)) ||
+        (!o.modalFile.empty() && RefuseSameFile(o.modalFile.c_str(), out)) ||
+        (replacing ? RefuseOutput(out, Allow(FileContent::Display), "a DX462 display file")
+                   : RefuseOutput(out, ~(kDx462Files | Allow(FileContent::Sdf)),
+                                  "an export of DX462 data"))) {
         CloseAndFree(inSoc);
         return 1;
     }
@@ -311,6 +320,7 @@ void ConvertRemainingModalFiles() {
     // Without derived names every entry goes to the one output the command line named:
     // appended after what the run wrote there, not written over it.
     if (!o.deriveNames) o.openMode = 2;
+    std::vector<std::string> written;
     for (ModalEntry* e = modalList; e; e = e->next) {
         if (e->used) continue;
         if (e->respDir != kNoModalParams) {
@@ -325,7 +335,12 @@ void ConvertRemainingModalFiles() {
             fileNames.name[1][kNameSlotSize - 5] = '\0';
             ChangeExt(fileNames.name[1], DefaultExt());
         }
-        ConvertFile(fileNames.name[0], fileNames.name[1]);
+        if (o.deriveNames && RefuseRepeatedOutput(fileNames.name[1], fileNames.name[0], &written))
+            MarkConversionFailed();
+        else if (ConvertFile(fileNames.name[0], fileNames.name[1]) != 0)
+            MarkConversionFailed();
+        else if (o.deriveNames)
+            written.emplace_back(fileNames.name[1]);
         o.modalGiven = 0;
         e->used = 1;
     }
@@ -357,7 +372,10 @@ int Main(int argc, char** argv) {
         if (code == 0) {
             if (count == 2) {
                 if (!HasWildcard(fileNames.name[0])) {
-                    ConvertFile(fileNames.name[0], fileNames.name[1]);
+                    if (RefuseWildcardOutput(fileNames.name[1]))
+                        code = 1;
+                    else if (ConvertFile(fileNames.name[0], fileNames.name[1]) != 0)
+                        MarkConversionFailed();
                 } else if (!HasWildcard(fileNames.name[1])) {
                     o.openMode = 2;
                     code = RunBatch(&fileNames, nullptr);  // every match to the one output
@@ -383,7 +401,7 @@ int Main(int argc, char** argv) {
     }
     DestroyLists();
     ConsoleEnd();
-    return code;
+    return ExitStatus(code);
 }
 
 }  // namespace datexp

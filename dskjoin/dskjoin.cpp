@@ -4,6 +4,7 @@
 #include <new>
 
 #include "files/filetype.h"
+#include "files/outguard.h"
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/outp.h"
@@ -75,6 +76,19 @@ int16_t ConvertFile(const char* in, const char* out) {
         total = FileSize(in);
     }
 
+    // Only a capture/arb or waterfall file, in either form, is written over.
+    bool copies = kind == kCapArbFile || kind == kWaterfallFile || kind == kMultiDiskCapArb ||
+                  kind == kMultiDiskWaterfall;
+    if (copies &&
+        RefuseOutput(out,
+                     Allow(FileContent::CapArb) | Allow(FileContent::Waterfall) |
+                         Allow(FileContent::MultiDiskCapArb) |
+                         Allow(FileContent::MultiDiskWaterfall),
+                     "a DX462 capture/arb or waterfall file")) {
+        CloseAndFree(inSoc);
+        return 1;
+    }
+
     outSoc = new (std::nothrow) SpanSocket(out);
     ASSERT(outSoc);
     outSoc->setMode(1);
@@ -95,16 +109,19 @@ int16_t ConvertFile(const char* in, const char* out) {
         return 1;
     }
 
-    inSoc->copyTo(outSoc, nullptr, 0);
-    // A read or write that failed (a damaged disk, a full one) must not pass for a finished
-    // file; a disk the user declined leaves both streams sound and is no error here.
-    if (!inSoc->isGood()) Msg("Error reading input file: Process aborted");
+    // A copy that stopped (a disk the user declined, a damaged or full one) is no finished
+    // file, whatever stays on the disks written so far.
+    bool stopped = inSoc->copyTo(outSoc, nullptr, 0) != 0;
+    // A read or write that failed must not pass for a finished file; a disk the user
+    // declined leaves both streams sound and needs no message of its own.
+    bool readFailed = !inSoc->isGood();
+    if (readFailed) Msg("Error reading input file: Process aborted");
     bool failed = !outSoc->isGood();
     if (outSoc->isOpen()) failed = outSoc->DiskSocket::close() != 0 || failed;
     if (failed) Msg("Error writing output file: Process aborted");
     CloseAndFree(inSoc);
     CloseAndFree(outSoc);
-    return 0;
+    return stopped || readFailed || failed ? 1 : 0;
 }
 
 int Main(int argc, char** argv) {
@@ -114,8 +131,9 @@ int Main(int argc, char** argv) {
     int16_t count = ParseArgs(argc, argv, &fileNames, 2);
     if (count == -1) return 1;
     if (count == 2) {
-        ConvertFile(fileNames.name[0], fileNames.name[1]);
-        return 0;
+        if (RefuseWildcardOutput(fileNames.name[1])) return 1;
+        if (ConvertFile(fileNames.name[0], fileNames.name[1]) != 0) MarkConversionFailed();
+        return ExitStatus(0);
     }
     Help();
     return 1;

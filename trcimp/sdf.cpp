@@ -577,7 +577,7 @@ void SdfConvertValues(int32_t n, int16_t srcType, const uint8_t* src, int16_t ds
 int16_t SdfAttach(const char* name) {
     if (name == nullptr || std::strlen(name) >= size_t(kSdfNameSize)) return 0;
     std::strcpy(nameBuf, name);
-    std::FILE* f = std::fopen(platform::NativePath(nameBuf).c_str(), "r+b");
+    std::FILE* f = std::fopen(platform::NativePath(nameBuf).c_str(), "rb");
     if (f == nullptr) return 0;
     uint8_t id[2];
     int slot = 0;

@@ -7,6 +7,7 @@
 
 #include "files/buffer.h"
 #include "frame/console.h"
+#include "frame/frame.h"
 #include "params/action.h"
 
 namespace trcimp {
@@ -206,16 +207,20 @@ void WriteTrace(FileSocket* out, int32_t n) {
     DisplayPointCount(&lines, &points, &xtp);
     if (n < 1) {
         Msg("SDF vector holds no points: Process aborted");
+        MarkConversionFailed();
     } else if (int64_t(n) * 8 > kBigBufSize) {
         Msg("SDF vector of %ld points is too long to convert: Process aborted", long(n));
+        MarkConversionFailed();
     } else if (points < 1 || points > kMaxDisplayPoints) {
         Msg("Display of %ld points is too long to write: Process aborted", long(points));
+        MarkConversionFailed();
     } else {
         // Points of the display beyond those read stay 0.0, whatever an earlier file left.
         std::memset(buf, 0, size_t(kBigBufSize));
         int32_t values = complex ? 2 * n : n;
         if (SdfYdata(sdfRec.handle, 0, 0, 0, 0, 0, values, kSdfFloat32, buf, kBigBufSize) != 0) {
             Msg("SdfYdata failed: Process aborted");
+            MarkConversionFailed();
         } else {
             if (!complex) {  // point k = (value k, 0), spread from the last value down
                 for (int32_t k = n - 1; k >= 0; --k) {

@@ -9,6 +9,7 @@
 #include "files/export_options.h"
 #include "files/numfmt.h"
 #include "frame/console.h"
+#include "frame/frame.h"
 #include "io/bytes.h"
 #include "io/outp.h"
 #include "params/axes.h"
@@ -120,6 +121,7 @@ int16_t BufferExport::ExportBlocks(int16_t display) {
     for (int32_t b = 0; b < blocks; ++b) {
         if (inSoc->read(bb, kSampleBlockLen) != 0) {
             Msg("Problem reading data: process aborted");
+            MarkConversionFailed();  // the complete blocks stay, but the run failed
             return 0;
         }
         ScaleSamples(bb, kSamplesPerBlock);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/buffer.h"
+#include "frame/frame.h"
 #include "params/action.h"
 #include "platform/platform.h"
 
@@ -54,11 +55,11 @@ void ParseFields(const std::string& line, ModalEntry* e) {
     }
     CopyCut(e->fileName, sizeof e->fileName, f[0]);
     CopyCut(e->respName, sizeof e->respName, f[1]);
-    e->respNum = int16_t(std::atoi(f[2].c_str()));
-    e->respDir = int16_t(std::atoi(f[3].c_str()));
+    e->respNum = SwitchValue16(f[2].c_str());
+    e->respDir = SwitchValue16(f[3].c_str());
     CopyCut(e->refName, sizeof e->refName, f[4]);
-    e->refNum = int16_t(std::atoi(f[5].c_str()));
-    e->refDir = int16_t(std::atoi(f[6].c_str()));
+    e->refNum = SwitchValue16(f[5].c_str());
+    e->refDir = SwitchValue16(f[6].c_str());
     if (e->respDir < -6 || e->respDir > 6 || e->refDir < -6 || e->refDir > 6) e->bad = 1;
 }
 

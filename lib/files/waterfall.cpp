@@ -59,6 +59,7 @@ bool ReadNumber(bool (*readLine)(std::string*), int32_t* value) {
     std::string line;
     if (!readLine(&line)) {
         Msg("No answer on standard input: display skipped");
+        MarkConversionFailed();  // a question left unanswered is no completed conversion
         return false;
     }
     const char* s = line.c_str();
@@ -278,6 +279,7 @@ int16_t BufferExport::ExportTraces(int16_t d) {
         if (inSoc->read(bb, kSampleBlockLen) != 0) {
             flush();
             Msg("Problem reading data: process aborted");
+            MarkConversionFailed();  // the complete blocks stay, but the run failed
             delete axis;
             axis = nullptr;
             return 0;

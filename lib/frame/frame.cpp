@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <strings.h>
 
 #include "frame/console.h"
 #include "platform/platform.h"
@@ -19,6 +22,7 @@ namespace {
 
 const Tool kNoTool{};
 const Tool* currentTool = &kNoTool;
+bool conversionFailed = false;
 
 // A token starting with '/' is a file name only when its first path component names an
 // entry of the root directory ("/home/me/RUN1.46D"); "/U", "/B2", "/Q/tmp/x" and "//" are
@@ -88,6 +92,15 @@ const Tool& CurrentTool() { return *currentTool; }
 int16_t HandleArg(const char* token, FileNames* names, int16_t* count, int16_t maxNames) {
     if (IsSwitch(token)) {
         const Tool& tool = CurrentTool();
+        // "/data/out.asc" with no /data: not the switch /d with the text "ata/out.asc".
+        char letter = token[1];
+        if (token[0] == '/' && letter != '\0' && letter != '/' &&
+            std::strchr(token + 2, '/') != nullptr &&
+            !(tool.pathSwitches && std::strchr(tool.pathSwitches, letter))) {
+            std::string first(token, std::strcspn(token + 1, "/") + 1);
+            Msg("---Bad switch #%s (no directory %s for a file name)", token + 1, first.c_str());
+            return 1;
+        }
         return tool.doSwitch ? tool.doSwitch(token) : CommonSwitch(token, false);
     }
     if (*count >= maxNames) {
@@ -131,6 +144,11 @@ int32_t SwitchValue(const char* text) {
     return int32_t(v);
 }
 
+int16_t SwitchValue16(const char* text) {
+    int32_t v = SwitchValue(text);
+    return int16_t(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v);
+}
+
 int16_t CommonSwitch(const char* token, bool debugSwitches) {
     char c = token[0] ? token[1] : '\0';
     if (c == '/') return 2;
@@ -145,7 +163,9 @@ int16_t CommonSwitch(const char* token, bool debugSwitches) {
         return 1;
     }
     if (debugSwitches && (c == 'B' || c == 'b')) {
-        debugFlags = uint16_t(SwitchValue(token + 2));
+        // A value beyond the word's 16 bits sets them all instead of wrapping round.
+        int32_t v = SwitchValue(token + 2);
+        debugFlags = uint16_t(v > UINT16_MAX ? UINT16_MAX : v);
         return 0;
     }
     Msg("---Bad switch #%s", token[0] ? token + 1 : token);
@@ -166,6 +186,7 @@ int16_t RunBatch(FileNames* names, const char* ext) {
         prefix = pattern.substr(0, slash + 1);
     else if (pattern.size() >= 2 && pattern[1] == ':')
         prefix = pattern.substr(0, 2);
+    std::vector<std::string> written;  // the derived outputs of this batch
     for (std::string entry : matches) {
         // A match is stored like a typed name: upper-cased where the program does so, as
         // the DOS search reported it, so its output gets an upper-case name too.
@@ -183,17 +204,50 @@ int16_t RunBatch(FileNames* names, const char* ext) {
         if (in.size() >= size_t(kNameSlotSize) || outLen >= size_t(kNameSlotSize)) {
             Msg("---file name too long (at most %d characters) %s", kNameSlotSize - 1,
                 in.c_str());
+            MarkConversionFailed();
             return 0;
         }
         std::memcpy(names->name[0], in.c_str(), in.size() + 1);
         if (ext) {
             std::memcpy(names->name[1], in.c_str(), in.size() + 1);
             ChangeExt(names->name[1], ext);
+            // Two inputs that differ only in their extension (RUN1.46C, RUN1.46D) lead to one
+            // output: the second would replace what the first wrote.
+            if (RefuseRepeatedOutput(names->name[1], names->name[0], &written)) {
+                MarkConversionFailed();
+                break;
+            }
         }
         const Tool& tool = CurrentTool();
-        if (!tool.convertFile || tool.convertFile(names->name[0], names->name[1]) != 0) break;
+        if (!tool.convertFile || tool.convertFile(names->name[0], names->name[1]) != 0) {
+            MarkConversionFailed();
+            break;
+        }
+        if (ext) written.emplace_back(names->name[1]);
     }
     return 0;
+}
+
+bool RefuseRepeatedOutput(const char* output, const char* input,
+                          std::vector<std::string>* written) {
+    for (const std::string& earlier : *written) {
+        if (strcasecmp(earlier.c_str(), output) != 0) continue;
+        Msg("Output file %s was written earlier in this run: %s not converted: Process aborted",
+            output, input);
+        return true;
+    }
+    return false;
+}
+
+void MarkConversionFailed() { conversionFailed = true; }
+bool AnyConversionFailed() { return conversionFailed; }
+int ExitStatus(int code) { return code != 0 ? code : conversionFailed ? 2 : 0; }
+
+bool RefuseWildcardOutput(const char* output) {
+    if (std::strpbrk(output, "*?") == nullptr) return false;
+    Msg("Output file name %s holds a wildcard where no pattern is allowed: Process aborted",
+        output);
+    return true;
 }
 
 void PrintBanner(const char* title) {

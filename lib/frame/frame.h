@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int kNameSlotSize = 80;  // a stored name holds at most 79 characters
 
@@ -32,6 +34,10 @@ struct Tool {
     void (*onStage)(ParseStage stage, int argCount) = nullptr;
     // Closes and frees the file objects the program holds, for AssertFail; may be null.
     void (*closeObjects)() = nullptr;
+    // The switch letters whose text is a path (DATEXP's "QqFf"). A token read as a switch
+    // by the '/' rule whose text after any other letter holds a '/' is refused: it is more
+    // likely a path whose first directory does not exist than a switch.
+    const char* pathSwitches = "";
 };
 
 // The program currently running; set once by the program's entry before ParseArgs.
@@ -54,6 +60,8 @@ int16_t CommonSwitch(const char* token, bool debugSwitches);
 // The decimal value of text as atoi reads it: leading blanks and a sign, up to the first
 // non-digit, 0 when there is none.
 int32_t SwitchValue(const char* text);
+// The same, saturated to 16 bits: "65536" is 32767, not 0.
+int16_t SwitchValue16(const char* text);
 
 // The batch over names->name[0] as a pattern: each match becomes slot 0 (with the
 // pattern's directory), slot 1 its copy with extension ext (or, with ext null, the output
@@ -61,6 +69,25 @@ int32_t SwitchValue(const char* text);
 // first failed conversion. No match prints "Error opening input file: Process aborted" and
 // returns 1; otherwise 0.
 int16_t RunBatch(FileNames* names, const char* ext);
+
+// The outcome of the run's conversions, for the exit status. A conversion that failed, was
+// refused or declined, or stopped at a read problem (even one that kept what it could read)
+// marks the run; RunBatch marks it for a conversion that returns non-zero.
+void MarkConversionFailed();
+bool AnyConversionFailed();
+// The exit status of a run whose flow ended with code: code when it is not 0 (usage, help,
+// a rejected switch, no match, a failed check), else 2 when a conversion failed, else 0.
+int ExitStatus(int code);
+
+// Refuses an output name typed with '*' or '?' where no pattern is allowed (no such file
+// could be made on DOS): prints why and returns true.
+bool RefuseWildcardOutput(const char* output);
+
+// In a batch with derived output names, refuses (with a message naming both) an output
+// that an earlier input of the batch has written, as listed in written; names are
+// compared apart from case, as lookups of existing files are.
+bool RefuseRepeatedOutput(const char* output, const char* input,
+                          std::vector<std::string>* written);
 
 // The banner that opens every help text: a newline, title (empty in all four programs),
 // the build date and time, "   Revision " and "2.10".

@@ -38,6 +38,11 @@ struct FileInfo {
 };
 FileInfo Stat(const std::string& path);
 
+// Up to n of the first bytes of a regular file into buf; the count read, or -1 when the
+// path names no regular file or it cannot be read. Other kinds (a terminal, a pipe) are
+// never read, so looking at them cannot block.
+long ReadHead(const std::string& path, void* buf, size_t n);
+
 // True when the file exists and this process may write to it.
 bool IsWritable(const std::string& path);
 

@@ -150,6 +150,18 @@ FileInfo Stat(const std::string& path) {
     return info;
 }
 
+long ReadHead(const std::string& path, void* buf, size_t n) {
+    std::string native = NativePath(path);
+    struct stat st;
+    if (native.empty() || ::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    std::FILE* f = std::fopen(native.c_str(), "rb");
+    if (!f) return -1;
+    size_t got = std::fread(buf, 1, n, f);
+    bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    return bad ? -1 : long(got);
+}
+
 bool IsWritable(const std::string& path) {
     std::string native = NativePath(path);
     struct stat st;

@@ -462,7 +462,7 @@ TEST(ArbgenFiles, BadInputAndOutputNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         RunResult r = Arbgen(c.args, dir);
-        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.code, 2);  // a failed conversion
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(ReadFile(dir / "in.txt"), input);
         EXPECT_FALSE(e2e::Exists(dir / "out.46c"));
@@ -499,7 +499,7 @@ TEST(ArbgenFiles, BatchOverAPattern) {
     mkdir((dir / "data/a.46C").c_str(), 0755);
     std::remove((dir / "data/bMixed.46C").c_str());
     r = Arbgen({"data/*.txt"}, dir);
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, kParsing + "\nout Failed opening output file.\n");
     EXPECT_FALSE(e2e::Exists(dir / "data/bMixed.46C"));
 }
@@ -589,7 +589,7 @@ TEST(ArbgenSelfTest, WavesIntoTxtDat) {
     mkdir((blocked / "txt.dat").c_str(), 0755);
     WriteFile(blocked / "in.txt", Column(10));
     r = Arbgen({"/D2", "in.txt", "out.46c"}, blocked);
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, kParsing + "\nGenerating sine wave at bin #100"
                                 "\nout Failed self test output file (txt.dat).");
     EXPECT_FALSE(e2e::Exists(blocked / "out.46c"));

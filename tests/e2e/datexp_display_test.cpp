@@ -101,7 +101,7 @@ TEST_F(DatexpDisplay, BatchStopsAtTheFirstFailure) {
     WriteFile(dir / "B.46D", b);
     Display("C.46D");
     e2e::RunResult r = Datexp({"*.46D"});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(Exists(dir / "A.ASC"));
     EXPECT_NE(r.out.find("\nInvalid file format: process aborted"), std::string::npos);
     EXPECT_FALSE(Exists(dir / "C.ASC"));
@@ -149,7 +149,7 @@ TEST_F(DatexpDisplay, SettingsFileAndUnknownKinds) {
               std::string("DX462 Setting File\x1Av1\x03", 22) + std::string(200, '\0'));
     WriteFile(dir / "S.ASC", "an earlier export\r\n");
     e2e::RunResult r = Datexp({"S.46S", "S.ASC"});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("\nCannot convert Setting file to ASCII\nProcess aborted"),
               std::string::npos)
         << r.out;
@@ -158,7 +158,7 @@ TEST_F(DatexpDisplay, SettingsFileAndUnknownKinds) {
 
     WriteFile(dir / "X.46D", std::string(200, 'x'));
     r = Datexp({"X.46D", "X.ASC"});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find(
                   "\nDetermining File Type: \nError reading file: Invalid fileInvalid File Format"),
               std::string::npos)
@@ -234,7 +234,7 @@ TEST_F(DatexpDisplay, ModalDialogueAsksAgainAndEndsWithTheInput) {
 
     // No one answers: the conversion ends instead of asking for ever.
     r = Datexp({"RUN1.46D", "/U"}, "");
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("\nNo answer on standard input: modal parameters missing\nError "
                          "writing UFF file: process aborted"),
               std::string::npos)
@@ -257,7 +257,7 @@ TEST_F(DatexpDisplay, ReplacementAndTheSameFileRule) {
         std::string before =
             ReadFile(dir / (std::string(target) == "IN.46D" ? "IN.46D" : "DATA.TXT"));
         r = Datexp({"IN.46D", target, "/QDATA.TXT"});
-        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.out.find(": Process aborted"), std::string::npos) << r.out;
         EXPECT_EQ(ReadFile(dir / (std::string(target) == "IN.46D" ? "IN.46D" : "DATA.TXT")),
                   before);

@@ -216,7 +216,7 @@ TEST(DskjoinRefusals, InputsItCannotConvert) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         e2e::RunResult r = e2e::Run("dskjoin", {c.in, "OUT.46C"}, dir.path());
-        EXPECT_EQ(r.code, 0);  // two names: the exit code is 0 whatever happened
+        EXPECT_EQ(r.code, 2);  // a conversion that did not complete
         EXPECT_EQ(r.out, c.out);
         EXPECT_FALSE(e2e::Exists(dir / "OUT.46C"));
     }
@@ -229,7 +229,7 @@ TEST(DskjoinRefusals, OutputThatIsTheInputIsRefusedAndTheInputKept) {
     for (const char* out : {"run1.46c", "A:RUN1.46C", "./RUN1.46C"}) {
         SCOPED_TRACE(out);
         e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", out}, dir.path());
-        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.out.find("Process aborted"), std::string::npos);
         EXPECT_EQ(r.out.find("Converting"), std::string::npos);
         EXPECT_EQ(ReadFile(dir / "RUN1.46C"), data);
@@ -354,7 +354,7 @@ TEST(DskjoinFloppies, FullAndProtectedDisksAreRefusedAndDecliningKeepsWhatWasWri
     ASSERT_TRUE(d.WaitFor("\nPlease insert another disk\n(number 2 )\nContinue? (y/n) "));
     EXPECT_NE(d.output().find("cannot be created on this disk"), std::string::npos);
     d.Send("n\n");
-    EXPECT_EQ(d.Finish(), 0);
+    EXPECT_EQ(d.Finish(), 2);  // declined: the copy did not complete
     EXPECT_EQ(d.output().find("Error"), std::string::npos);  // declining is no error
 
     const std::string& f = first.at("WF.46W");
@@ -373,7 +373,7 @@ TEST(DskjoinFloppies, MergeOntoAFullDiskIsReported) {
     std::string stream = SingleFile(1, 45000);
     WriteFile(dir / "RUN1.46C", DiskFile(4, 45000, 0, 45000, stream));
     e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", "floppy/ONE.46C"}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out.substr(0, 38), "\nMerging input to a single file format");
     EXPECT_EQ(r.out.substr(r.out.size() - 43), "\nError writing output file: Process aborted");
     EXPECT_EQ(ReadFile(dir / "floppy/FILLER").size(), 1474560u - 2 * 4096);
@@ -387,7 +387,7 @@ TEST(DskjoinFloppies, BareOutputNameThatDoesNotFitIsRefusedForItsSpace) {
     FLOPPY_OR_SKIP(floppy);
     WriteFile(dir / "BIG.46C", SingleFile(1, 2000000));
     e2e::RunResult r = e2e::Run("dskjoin", {"../BIG.46C", "BIG.46C"}, floppy.dir());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "\nConverting input to a mult-disk format\nInsufficient Disk Space:");
     EXPECT_TRUE(floppy.Files().empty());
 }
@@ -398,7 +398,7 @@ TEST(DskjoinConvert, TruncatedDiskIsReported) {
     std::string stream = SingleFile(1, 30000);
     WriteFile(dir / "RUN1.46C", DiskFile(4, 30000, 0, 30000, stream.substr(0, 25000)));
     e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", "ONE.46C"}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out,
               "\nMerging input to a single file format\n****"
               "\nError reading input file: Process aborted");
@@ -411,7 +411,7 @@ TEST(DskjoinConvert, MergeWithTheFirstDiskDeclined) {
     mkdir((dir / "a").c_str(), 0755);
     WriteFile(dir / "a/RUN1.46C", DiskFile(4, 300, 100, 200, std::string(200, 'x')));
     e2e::RunResult r = e2e::Run("dskjoin", {"a/RUN1.46C", "OUT.46C"}, dir.path(), "n\n");
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out,
               "Incorrect disk\nPlease insert disk\nnumber 1\nContinue? (y/n) "
               "\nError: invalid file type");

@@ -469,7 +469,7 @@ TEST(Trcimp, RefusedFilesCreateNoOutput) {
         TempDir dir;
         WriteFile(dir / "IN.DAT", c.bytes);
         e2e::RunResult r = e2e::Run("trcimp", {"IN.DAT", "OUT.46D"}, dir.path());
-        EXPECT_EQ(r.code, 0) << c.what;
+        EXPECT_EQ(r.code, 2) << c.what;
         EXPECT_EQ(r.out, "\nReading SDF file: IN.DAT" + c.messages) << c.what;
         EXPECT_FALSE(e2e::Exists(dir / "OUT.46D")) << c.what;
     }
@@ -478,6 +478,7 @@ TEST(Trcimp, RefusedFilesCreateNoOutput) {
     std::string cut = BuildSdf(good);
     WriteFile(dir / "IN.DAT", cut.substr(0, cut.size() - 10));
     e2e::RunResult r = e2e::Run("trcimp", {"IN.DAT", "OUT.46D"}, dir.path());
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out,
               "\nReading SDF file: IN.DAT\nCreating DX462 File: OUT.46D"
               "\nSdfYdata failed: Process aborted");
@@ -524,7 +525,7 @@ TEST(Trcimp, BatchStopsAtTheFirstRefusedFile) {
     WriteFile(dir / "C.DAT", BuildSdf(good));
     WriteFile(dir / "D.TXT", BuildSdf(good));
     e2e::RunResult r = e2e::Run("trcimp", {"*.dat"}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);  // B.DAT refused
     EXPECT_TRUE(e2e::Exists(dir / "A.46D"));
     EXPECT_FALSE(e2e::Exists(dir / "B.46D"));
     EXPECT_FALSE(e2e::Exists(dir / "C.46D"));
@@ -544,13 +545,13 @@ TEST(Trcimp, BatchStopsAtTheFirstRefusedFile) {
     // The output of a file over its own input is refused before anything is written.
     std::string before = ReadFile(dir / "A.DAT");
     r = e2e::Run("trcimp", {"A.DAT", "a.dat"}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(ReadFile(dir / "A.DAT"), before);
     EXPECT_EQ(r.out.find("Creating DX462 File"), std::string::npos) << r.out;
 
     // An output in a directory that does not exist: the file object says why.
     r = e2e::Run("trcimp", {"A.DAT", "NOWHERE/A.46D"}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out.find("Creating DX462 File"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Process aborted"), std::string::npos) << r.out;
 }
@@ -561,11 +562,37 @@ TEST(Trcimp, ReadOnlyOutputIsRefused) {
     SdfSpec good;
     good.values = Ramp(401);
     WriteFile(dir / "A.DAT", BuildSdf(good));
-    WriteFile(dir / "A.46D", "keep");
+    // An earlier display file of that name, the only kind trcimp writes over.
+    ASSERT_EQ(e2e::Run("trcimp", {"A.DAT", "A.46D"}, dir.path()).code, 0);
+    std::string keep = ReadFile(dir / "A.46D");
     chmod((dir / "A.46D").c_str(), 0444);
     e2e::RunResult r = e2e::Run("trcimp", {"A.DAT", "A.46D"}, dir.path());
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "\nReading SDF file: A.DAT\nFile access denied: Process aborted");
-    EXPECT_EQ(ReadFile(dir / "A.46D"), "keep");
+    EXPECT_EQ(ReadFile(dir / "A.46D"), keep);
+}
+
+TEST(Trcimp, ReadOnlyInputConverts) {
+    // An SDF file the user may not write (read-only media, another owner's file) is only
+    // read. The superuser may open any file for writing, so the program then runs as an
+    // ordinary user.
+    std::vector<std::string> prefix;
+    if (geteuid() == 0) {
+        if (!e2e::Exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop the superuser";
+        prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", e2e::ProgramPath("trcimp")};
+    }
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    SdfSpec good;
+    good.values = Ramp(401);
+    WriteFile(dir / "A.DAT", BuildSdf(good));
+    chmod((dir / "A.DAT").c_str(), 0444);
+    std::vector<std::string> args = prefix;
+    args.insert(args.end(), {"A.DAT", "A.46D"});
+    e2e::RunResult r = e2e::Run(prefix.empty() ? "trcimp" : "/usr/bin/setpriv", args, dir.path());
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "\nReading SDF file: A.DAT\nCreating DX462 File: A.46D");
+    EXPECT_TRUE(ParseDisplay(ReadFile(dir / "A.46D")).ok);
 }
 
 // ---- Switches, ini file, help -----------------------------------------------------------
@@ -652,11 +679,11 @@ TEST(Trcimp, HelpAndSwitches) {
         {{"/$"}, 1, "\n   Debug options:\n Generate paolst.txt:   1\n Test PAO list chksum:  2"},
         {{"A", "B", "C"}, 1, "\n---more than 2 file names C"},
         {{"//", "MISSING.DAT", "OUT.46D"},
-         0,
+         2,
          "\nReading SDF file: MISSING.DAT"
          "\nError opening input file: Process aborted"},
         {{"/B8", "MISSING.DAT", "OUT.46D"},
-         0,
+         2,
          "\nReading SDF file: MISSING.DAT"
          "\nError opening input file: Process aborted"
          "\nProgram Finished"},
@@ -671,7 +698,7 @@ TEST(Trcimp, HelpAndSwitches) {
 TEST(Trcimp, DebugFlagsRunSelfTestThenListing) {
     TempDir dir;
     e2e::RunResult r = e2e::Run("trcimp", {"/B3", "MISSING.DAT", "OUT.46D"}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     size_t test = r.out.find("Running checksum test");
     size_t reading = r.out.find("Reading SDF file");
     EXPECT_NE(test, std::string::npos) << r.out;

@@ -79,7 +79,7 @@ TEST(Workflow, NumbersThroughFloppiesBackToText) {
 
     // Without console input the split is declined with the reason, and nothing is written.
     r = e2e::Run("dskjoin", {"BIG.46C", "FLOPPY/BIG.46C"}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find(std::string("Continue? (y/n) ") + kNoAnswer), std::string::npos)
         << r.out;
     EXPECT_TRUE(floppy.Files().empty());
@@ -145,13 +145,13 @@ TEST(Workflow, NumbersThroughFloppiesBackToText) {
     // Without console input a disk question of either program ends with the reason.
     ASSERT_TRUE(floppy.Insert(disks[0]));
     r = e2e::Run("datexp", {"FLOPPY/BIG.46C", "EOF.ASC"}, dir.path(), "", 20);
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find(std::string(kReadPrompt2) + kNoAnswer +
                          "\nProblem reading data: process aborted"),
               std::string::npos)
         << r.out;
     r = e2e::Run("dskjoin", {"FLOPPY/BIG.46C", "EOF.46C"}, dir.path(), "", 20);
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find(std::string(kReadPrompt2) + kNoAnswer), std::string::npos)
         << r.out;
 }

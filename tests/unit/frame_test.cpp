@@ -82,7 +82,9 @@ TEST_F(FrameTest, TokensAreSwitchesOrNames) {
     EXPECT_EQ(count, 2);
     EXPECT_STREQ(names.name[0], "/TMP/RUN1.46D");
     EXPECT_STREQ(names.name[1], "RUN2.46D");
-    EXPECT_EQ(out, "\n---Bad switch #Q/tmp/data.txt\n---more than 2 file names run3.46d");
+    EXPECT_EQ(out,
+              "\n---Bad switch #Q/tmp/data.txt (no directory /Q for a file name)"
+              "\n---more than 2 file names run3.46d");
 }
 
 TEST_F(FrameTest, NamesKeepTheirCaseWhenTheProgramSaysSoAndLongNamesAreRefused) {

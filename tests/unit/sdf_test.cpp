@@ -217,13 +217,21 @@ TEST_F(SdfTest, NameOf80CharactersIsRefused) {
     EXPECT_EQ(Attach(name80), 0);
 }
 
-TEST_F(SdfTest, ReadOnlyFileCannotBeAttached) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser may open any file for updating";
+TEST_F(SdfTest, ReadOnlyFileIsAttached) {
     SdfFile f;
     f.SetFloats({1.0f});
     std::string path = f.Save("readonly.dat");
     chmod(path.c_str(), 0444);
-    EXPECT_EQ(Attach(path), 0);
+    // The superuser may open any file for writing, so the attach then runs as an ordinary
+    // user, in a child process.
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (chmod(TempDirPath().c_str(), 0755) != 0 ||
+                                   setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(3);
+            _exit(Attach(path) != 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SdfTest, BadHandlesFailEveryOperation) {
