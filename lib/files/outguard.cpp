@@ -36,8 +36,8 @@ FileContent ClassifyFile(const char* path) {
             std::memcmp(head, FileSignature(kind), kSignatureLen) == 0)
             return FileContent(int(FileContent::Display) + kind);
     }
-    // SDF: the format mark "B\0", then the file header record, whose big-endian type is 10.
-    if (got >= 4 && head[0] == 'B' && head[1] == 0 && head[2] == 0 && head[3] == 10)
+    // SDF: 'B' and a format byte, then the file header record, whose big-endian type is 10.
+    if (got >= 4 && head[0] == 'B' && head[2] == 0 && head[3] == 10)
         return FileContent::Sdf;
     return FileContent::Other;
 }

@@ -17,7 +17,7 @@ enum class FileContent {
     Setting,
     MultiDiskCapArb,
     MultiDiskWaterfall,
-    Sdf,          // an SDF file ("B\0", then the file header record, type 10)
+    Sdf,          // an SDF file ('B', a format byte, then the file header record, type 10)
     Other,        // anything else: text, MAT, UFF, ...
 };
 

@@ -572,6 +572,24 @@ TEST(Trcimp, ReadOnlyOutputIsRefused) {
     EXPECT_EQ(ReadFile(dir / "A.46D"), keep);
 }
 
+TEST(Trcimp, SecondSdfFileOfAnExpandedPatternIsKept) {
+    // "trcimp *.DAT" with two matches reaches the program as an input and an output name.
+    TempDir dir;
+    SdfSpec good;
+    good.values = Ramp(401);
+    WriteFile(dir / "A.DAT", BuildSdf(good));
+    const std::string second = BuildSdf(good);
+    WriteFile(dir / "B.DAT", second);
+    e2e::RunResult r = e2e::Run("trcimp", {"A.DAT", "B.DAT"}, dir.path());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out,
+              "\nReading SDF file: A.DAT"
+              "\nOutput file B.DAT holds an SDF file, not a DX462 display file: not written "
+              "over (an unquoted pattern may have been expanded by the shell into two names): "
+              "Process aborted");
+    EXPECT_EQ(ReadFile(dir / "B.DAT"), second);
+}
+
 TEST(Trcimp, ReadOnlyInputConverts) {
     // An SDF file the user may not write (read-only media, another owner's file) is only
     // read. The superuser may open any file for writing, so the program then runs as an
