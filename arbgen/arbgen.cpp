@@ -496,7 +496,6 @@ void Help() {
 
 int Main(int argc, char** argv) {
     static Tool tool;
-    tool.upperCaseNames = false;
     tool.doSwitch = DoSwitch;
     tool.convertFile = ConvertAscii;
     tool.help = Help;

@@ -127,7 +127,6 @@ void FormatSwitch(const char* token, int16_t format) {
 
 const Tool kTool = [] {
     Tool t;
-    t.upperCaseNames = true;
     t.doSwitch = DoSwitch;
     t.convertFile = ConvertFile;
     t.help = Help;
@@ -329,13 +328,21 @@ void ConvertRemainingModalFiles() {
             o.modalGiven = 1;
         }
         std::snprintf(fileNames.name[0], kNameSlotSize, "%s", e->fileName);
+        bool tooLong = false;
         if (o.deriveNames) {
-            std::snprintf(fileNames.name[1], kNameSlotSize, "%s", e->fileName);
-            // Room for ".ext" within the slot.
-            fileNames.name[1][kNameSlotSize - 5] = '\0';
-            ChangeExt(fileNames.name[1], DefaultExt());
+            // Room for ".ext" within the slot, or the entry is refused: a cut name would
+            // name another file.
+            tooLong = std::strlen(e->fileName) + 4 >= size_t(kNameSlotSize);
+            if (tooLong) {
+                Msg("---file name too long (at most %d characters) %s", kNameSlotSize - 5,
+                    e->fileName);
+            } else {
+                std::snprintf(fileNames.name[1], kNameSlotSize, "%s", e->fileName);
+                ChangeExt(fileNames.name[1], DefaultExt());
+            }
         }
-        if (o.deriveNames && RefuseRepeatedOutput(fileNames.name[1], fileNames.name[0], &written))
+        if (tooLong ||
+            (o.deriveNames && RefuseRepeatedOutput(fileNames.name[1], fileNames.name[0], &written)))
             MarkConversionFailed();
         else if (ConvertFile(fileNames.name[0], fileNames.name[1]) != 0)
             MarkConversionFailed();

@@ -30,7 +30,7 @@ constexpr int kSdfChanHdrSize = 212;
 constexpr int kSdfScanStructSize = 36;
 
 constexpr int kSdfMaxFiles = 5;
-constexpr int kSdfNameSize = 80;  // names of 80 characters or more are refused
+constexpr int kSdfNameSize = 4096;  // paths up to the system's 4095 bytes; longer are refused
 
 // Element types of y values (data header offset 48) and of SdfYdata's output.
 constexpr int16_t kSdfInt16 = 1;

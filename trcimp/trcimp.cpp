@@ -23,7 +23,6 @@ namespace {
 
 const Tool kTool = [] {
     Tool t;
-    t.upperCaseNames = true;
     t.doSwitch = DoSwitch;
     t.convertFile = ConvertFile;
     t.help = Help;

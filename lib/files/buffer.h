@@ -138,10 +138,12 @@ int16_t ExportUff(DisplayBuf& d);
 
 // --- Modal parameter file --------------------------------------------------------------
 
+constexpr size_t kModalNameSize = 4096;
+
 struct ModalEntry {
     ModalEntry* next = nullptr;
     int16_t used = 0;
-    char fileName[20] = {};
+    char fileName[kModalNameSize] = {};  // a path of up to 4095 bytes
     char respName[11] = {};
     char refName[11] = {};
     int16_t respNum = 0, respDir = 0, refNum = 0, refDir = 0;  // respDir 999: no parameters

@@ -112,12 +112,9 @@ int16_t HandleArg(const char* token, FileNames* names, int16_t* count, int16_t m
         Msg("---file name too long (at most %d characters) %s", kNameSlotSize - 1, token);
         return 1;
     }
-    char* slot = names->name[*count];
-    std::memcpy(slot, token, len + 1);
-    if (CurrentTool().upperCaseNames) {
-        for (char* p = slot; *p; ++p)
-            if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
-    }
+    // Kept as typed: a new file gets the name the user gave; existing files are found
+    // whatever the case.
+    std::memcpy(names->name[*count], token, len + 1);
     ++*count;
     names->count = *count;
     return 0;
@@ -174,7 +171,17 @@ int16_t CommonSwitch(const char* token, bool debugSwitches) {
 
 int16_t RunBatch(FileNames* names, const char* ext) {
     std::string pattern = names->name[0];
-    std::vector<std::string> matches = platform::FindFiles(pattern);
+    std::vector<std::string> matches;
+    if (std::strpbrk(pattern.c_str(), "*?") == nullptr) {
+        // A plain name is its own match, hidden (".RUN1.46D") or not, spelled as on disk.
+        if (platform::Stat(pattern).regular) {
+            std::string native = platform::NativePath(pattern);
+            size_t cut = native.find_last_of('/');
+            matches.push_back(cut == std::string::npos ? native : native.substr(cut + 1));
+        }
+    } else {
+        matches = platform::FindFiles(pattern);
+    }
     if (matches.empty()) {
         Msg("Error opening input file: Process aborted");
         return 1;
@@ -187,19 +194,22 @@ int16_t RunBatch(FileNames* names, const char* ext) {
     else if (pattern.size() >= 2 && pattern[1] == ':')
         prefix = pattern.substr(0, 2);
     std::vector<std::string> written;  // the derived outputs of this batch
-    for (std::string entry : matches) {
-        // A match is stored like a typed name: upper-cased where the program does so, as
-        // the DOS search reported it, so its output gets an upper-case name too.
-        if (CurrentTool().upperCaseNames)
-            for (char& ch : entry)
-                if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    for (const std::string& entry : matches) {
         std::string in = prefix + entry;
+        // The output's extension follows the case of the name found: run1.46d gives
+        // run1.asc, RUN1.46D and Run1.46d give RUN1.ASC and Run1.ASC.
+        std::string outExt = ext ? ext : "";
+        bool upper = false;
+        for (char ch : entry) upper = upper || (ch >= 'A' && ch <= 'Z');
+        if (!upper)
+            for (char& ch : outExt) ch = char(std::tolower(static_cast<unsigned char>(ch)));
         size_t outLen = 0;
         if (ext) {
             size_t base = in.find_last_of("/\\");
             base = base == std::string::npos ? 0 : base + 1;
+            while (base < in.size() && in[base] == '.') ++base;  // a hidden name's own dot
             size_t dot = in.find('.', base);
-            outLen = (dot == std::string::npos ? in.size() : dot) + 1 + std::strlen(ext);
+            outLen = (dot == std::string::npos ? in.size() : dot) + 1 + outExt.size();
         }
         if (in.size() >= size_t(kNameSlotSize) || outLen >= size_t(kNameSlotSize)) {
             Msg("---file name too long (at most %d characters) %s", kNameSlotSize - 1,
@@ -210,7 +220,7 @@ int16_t RunBatch(FileNames* names, const char* ext) {
         std::memcpy(names->name[0], in.c_str(), in.size() + 1);
         if (ext) {
             std::memcpy(names->name[1], in.c_str(), in.size() + 1);
-            ChangeExt(names->name[1], ext);
+            ChangeExt(names->name[1], outExt.c_str());
             // Two inputs that differ only in their extension (RUN1.46C, RUN1.46D) lead to one
             // output: the second would replace what the first wrote.
             if (RefuseRepeatedOutput(names->name[1], names->name[0], &written)) {
@@ -260,6 +270,7 @@ void ChangeExt(char* name, const char* ext) {
     char* base = name;
     for (char* p = name; *p; ++p)
         if (*p == '/' || *p == '\\') base = p + 1;
+    while (*base == '.') ++base;  // the dot that starts a hidden name is no extension
     char* dot = std::strchr(base, '.');
     if (!dot) {
         dot = base + std::strlen(base);

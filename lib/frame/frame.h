@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-constexpr int kNameSlotSize = 80;  // a stored name holds at most 79 characters
+// A stored name holds a path of up to 4095 bytes, the system's limit.
+constexpr int kNameSlotSize = 4096;
 
 struct FileNames {
     char name[2][kNameSlotSize];
@@ -24,7 +25,6 @@ enum class ParseStage { IniFile, CommandLine };
 
 // What a program tells the frame about itself.
 struct Tool {
-    bool upperCaseNames = true;                    // ARBGEN keeps names as typed
     int16_t (*doSwitch)(const char* token) = nullptr;   // the whole token, '-' or '/' included
     int16_t (*convertFile)(const char* in, const char* out) = nullptr;
     void (*help)() = nullptr;                      // prints the help text
@@ -48,8 +48,8 @@ const Tool& CurrentTool();
 // command-line token was rejected, otherwise the number of names stored.
 int16_t ParseArgs(int argc, char** argv, FileNames* names, int16_t maxNames);
 
-// One token: 0 accepted, 1 rejected or stop, 2 comment marker. A name of 80 characters or
-// more is refused with a message.
+// One token: 0 accepted, 1 rejected or stop, 2 comment marker. A name is stored as typed;
+// one longer than a slot holds is refused with a message, never cut.
 int16_t HandleArg(const char* token, FileNames* names, int16_t* count, int16_t maxNames);
 
 // The common cases of every DoSwitch: "//" (2), '?' (help, 1), and, with debugSwitches,
@@ -63,11 +63,12 @@ int32_t SwitchValue(const char* text);
 // The same, saturated to 16 bits: "65536" is 32767, not 0.
 int16_t SwitchValue16(const char* text);
 
-// The batch over names->name[0] as a pattern: each match becomes slot 0 (with the
-// pattern's directory), slot 1 its copy with extension ext (or, with ext null, the output
-// name slot 1 already holds, so every match goes to one file), then ConvertFile; stops at the
-// first failed conversion. No match prints "Error opening input file: Process aborted" and
-// returns 1; otherwise 0.
+// The batch over names->name[0] as a pattern: each match becomes slot 0 (the pattern's
+// directory as typed, the name as found), slot 1 its copy with extension ext, in lower case
+// when the name has no upper-case letter (or, with ext null, the output name slot 1 already
+// holds, so every match goes to one file), then ConvertFile; stops at the first failed
+// conversion. A name without wildcards names its file, even one that starts with a dot. No
+// match prints "Error opening input file: Process aborted" and returns 1; otherwise 0.
 int16_t RunBatch(FileNames* names, const char* ext);
 
 // The outcome of the run's conversions, for the exit status. A conversion that failed, was
@@ -93,8 +94,9 @@ bool RefuseRepeatedOutput(const char* output, const char* input,
 // the build date and time, "   Revision " and "2.10".
 void PrintBanner(const char* title);
 
-// Replaces the extension of name in place: from the first '.' of its last path component,
-// or appended with a '.' when that has none. name must have room for the result.
+// Replaces the extension of name in place: from the first '.' of its last path component
+// (after the dots a hidden name starts with), or appended with a '.' when that has none.
+// name must have room for the result.
 void ChangeExt(char* name, const char* ext);
 
 // Refuses an output that is the same file as an input: prints why and returns true, so the

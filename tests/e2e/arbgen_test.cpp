@@ -321,7 +321,7 @@ TEST(ArbgenConvert, StampFromTheInputFileDate) {
     SetMtime(dir / "in.txt", 1998, 4, 3, 14, 5, 9);
     ASSERT_EQ(Arbgen({"/T1", "in.txt", "out.46c"}, dir).code, 0);
     ASSERT_EQ(e2e::Run("datexp", {"out.46c", "out.asc"}, dir.path()).code, 0);
-    std::string text = ReadFile(dir / "OUT.ASC");
+    std::string text = ReadFile(dir / "out.asc");
     ExpectStart(text, "Time:    14 : 05 : 08\r\nDate:     4 /  3 / 98\r\nLength:    4 kPts\r\n");
     EXPECT_NE(text.find("dBV\r\n      0.5000000\r\n     -0.2500000\r\n      0.0000000\r\n"),
               std::string::npos)
@@ -481,9 +481,9 @@ TEST(ArbgenFiles, BatchOverAPattern) {
     WriteFile(dir / "data/skip.dat", Column(10));
     RunResult r = Arbgen({"data/*.TXT"}, dir);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(CheckedSamples(ReadFile(dir / "data/a.46C")).size(), 4096u);
+    EXPECT_EQ(CheckedSamples(ReadFile(dir / "data/a.46c")).size(), 4096u);
     EXPECT_EQ(CheckedSamples(ReadFile(dir / "data/bMixed.46C")).size(), 4096u);
-    EXPECT_FALSE(e2e::Exists(dir / "data/skip.46C"));
+    EXPECT_FALSE(e2e::Exists(dir / "data/skip.46c"));
     size_t summaries = 0;
     for (size_t at = 0; (at = r.out.find("DX462 Cap/Arb File", at)) != std::string::npos; ++at)
         ++summaries;
@@ -495,8 +495,8 @@ TEST(ArbgenFiles, BatchOverAPattern) {
 
     // A failure ends the batch at once with exit code 1: here the first output is taken
     // by a directory, so the second file is never converted.
-    std::remove((dir / "data/a.46C").c_str());
-    mkdir((dir / "data/a.46C").c_str(), 0755);
+    std::remove((dir / "data/a.46c").c_str());
+    mkdir((dir / "data/a.46c").c_str(), 0755);
     std::remove((dir / "data/bMixed.46C").c_str());
     r = Arbgen({"data/*.txt"}, dir);
     EXPECT_EQ(r.code, 2);
@@ -626,7 +626,7 @@ TEST(ArbgenWithDskjoin, SplitAndMergeGiveBackTheFile) {
     RunResult r = e2e::Run("dskjoin", {"wave.46c", "floppy/wave.46c"}, dir.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("Converting input to a mult-disk format"), std::string::npos) << r.out;
-    std::string disk = ReadFile(dir / "floppy/WAVE.46C");
+    std::string disk = ReadFile(dir / "floppy/wave.46c");
     ASSERT_EQ(disk.size(), 35 + file.size());
     EXPECT_EQ(disk.substr(0, 18), "DX462 MDsk Cap/Arb");
     EXPECT_TRUE(disk.substr(35) == file);
@@ -634,7 +634,7 @@ TEST(ArbgenWithDskjoin, SplitAndMergeGiveBackTheFile) {
     r = e2e::Run("dskjoin", {"floppy/wave.46c", "merged.46c"}, dir.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("Merging input to a single file format"), std::string::npos) << r.out;
-    EXPECT_TRUE(ReadFile(dir / "MERGED.46C") == file);
+    EXPECT_TRUE(ReadFile(dir / "merged.46c") == file);
 }
 
 }  // namespace

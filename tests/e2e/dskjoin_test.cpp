@@ -119,7 +119,7 @@ TEST(DskjoinCommandLine, CommentMarkerIsIgnoredOnTheCommandLine) {
     e2e::RunResult r = e2e::Run("dskjoin", {"//", "in.46c", "out/x.46c"}, dir.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("\nConverting input to a mult-disk format"), std::string::npos);
-    EXPECT_TRUE(e2e::Exists(dir / "out/X.46C"));
+    EXPECT_TRUE(e2e::Exists(dir / "out/x.46c"));
 }
 
 // On a terminal the run ends with one newline, so the shell prompt starts on its own line.
@@ -178,7 +178,7 @@ TEST(DskjoinCommandLine, IniFileBesideTheProgram) {
     e2e::RunResult r = e2e::Run(exe, {}, dir.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, parsing + "\nConverting input to a mult-disk format\n**");
-    EXPECT_TRUE(e2e::Exists(dir / "out/X.46C"));
+    EXPECT_TRUE(e2e::Exists(dir / "out/x.46c"));
 
     r = e2e::Run(exe, {"third.46c"}, dir.path());
     EXPECT_EQ(r.code, 1);
@@ -210,8 +210,8 @@ TEST(DskjoinRefusals, InputsItCannotConvert) {
         {"short.46c",
          "\nError reading file: Invalid file\nConverting input to a mult-disk format"
          "\nCan't merge or slit this file type"},
-        {"empty.46c", "\nError Reading File: EMPTY.46C"},
-        {"missing.46c", "\nError Reading File: MISSING.46C"},
+        {"empty.46c", "\nError Reading File: empty.46c"},
+        {"missing.46c", "\nError Reading File: missing.46c"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
@@ -248,7 +248,7 @@ TEST(DskjoinConvert, SplitThatFitsAndMergeBackRoundTrip) {
         e2e::RunResult r = e2e::Run("dskjoin", {"run1.46c", "floppy/run1.46c"}, dir.path());
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, "\nConverting input to a mult-disk format\n******");
-        std::string disk = ReadFile(dir / "floppy/RUN1.46C");
+        std::string disk = ReadFile(dir / "floppy/run1.46c");
         ASSERT_EQ(disk.size(), 35 + data.size());
         EXPECT_EQ(disk.substr(0, 23), FileTypeHeader(kind + 3));
         EXPECT_EQ(GetLe32(disk, 23), data.size());
@@ -259,7 +259,7 @@ TEST(DskjoinConvert, SplitThatFitsAndMergeBackRoundTrip) {
         r = e2e::Run("dskjoin", {"FLOPPY/RUN1.46C", "merged"}, dir.path());
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, "\nMerging input to a single file format\n******");
-        EXPECT_EQ(ReadFile(dir / "MERGED"), data);
+        EXPECT_EQ(ReadFile(dir / "merged"), data);
     }
 }
 
@@ -300,7 +300,10 @@ TEST(DskjoinFloppies, SplitOverThreeFloppiesAndMergeBack) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i + 1);
         ASSERT_EQ(disks[size_t(i)].size(), 1u);
-        const std::string& f = disks[size_t(i)].at("RUN1.46C");
+        // The name as typed on a new disk; the older file's own name where one was replaced.
+        const auto& entry = *disks[size_t(i)].begin();
+        EXPECT_EQ(entry.first, i == 1 ? "RUN1.46C" : "run1.46c");
+        const std::string& f = entry.second;
         ASSERT_EQ(f.size(), 35 + len[i]);
         EXPECT_EQ(f.substr(0, 23), FileTypeHeader(4));
         EXPECT_EQ(GetLe32(f, 23), total);

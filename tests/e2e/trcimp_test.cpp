@@ -306,9 +306,7 @@ TEST(TrcimpReal, ConvertsTheRealFiles) {
         std::string out = std::string(e.name) + ".46D";
         e2e::RunResult r = e2e::Run("trcimp", {in, out}, dir.path());
         EXPECT_EQ(r.code, 0) << e.name;
-        std::string upperIn = in;
-        for (char& ch : upperIn) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(r.out, "\nReading SDF file: " + upperIn + "\nCreating DX462 File: " + out);
+        EXPECT_EQ(r.out, "\nReading SDF file: " + in + "\nCreating DX462 File: " + out);
 
         DisplayFile d = ParseDisplay(ReadFile(dir / out));
         ASSERT_TRUE(d.ok) << e.name;
@@ -535,7 +533,7 @@ TEST(Trcimp, BatchStopsAtTheFirstRefusedFile) {
     std::filesystem::create_directory(dir / "sub");
     WriteFile(dir / "sub/E.DAT", BuildSdf(good));
     r = e2e::Run("trcimp", {"sub\\*.dat"}, dir.path());
-    EXPECT_EQ(r.out, "\nReading SDF file: SUB\\E.DAT\nCreating DX462 File: SUB\\E.46D");
+    EXPECT_EQ(r.out, "\nReading SDF file: sub\\E.DAT\nCreating DX462 File: sub\\E.46D");
     EXPECT_TRUE(ParseDisplay(ReadFile(dir / "sub/E.46D")).ok);
 
     r = e2e::Run("trcimp", {"*.XYZ"}, dir.path());

@@ -80,25 +80,25 @@ TEST_F(FrameTest, TokensAreSwitchesOrNames) {
         for (const Case& c : cases) EXPECT_EQ(Arg(c.token), c.result) << c.token;
     });
     EXPECT_EQ(count, 2);
-    EXPECT_STREQ(names.name[0], "/TMP/RUN1.46D");
-    EXPECT_STREQ(names.name[1], "RUN2.46D");
+    EXPECT_STREQ(names.name[0], "/tmp/run1.46d");
+    EXPECT_STREQ(names.name[1], "run2.46d");
     EXPECT_EQ(out,
               "\n---Bad switch #Q/tmp/data.txt (no directory /Q for a file name)"
               "\n---more than 2 file names run3.46d");
 }
 
-TEST_F(FrameTest, NamesKeepTheirCaseWhenTheProgramSaysSoAndLongNamesAreRefused) {
-    tool.upperCaseNames = false;
+TEST_F(FrameTest, NamesKeepTheirCaseAndLongNamesAreRefused) {
     EXPECT_EQ(Arg("MixedCase.txt"), 0);
     EXPECT_STREQ(names.name[0], "MixedCase.txt");
-    std::string longest(79, 'a'), tooLong(80, 'a');
+    // A path up to the system's 4095 bytes is taken whole; a longer one is refused, not cut.
+    std::string longest = "d/" + std::string(4093, 'a'), tooLong = longest + "b";
     std::string out = Output([&] {
         EXPECT_EQ(Arg(tooLong.c_str()), 1);
         EXPECT_EQ(Arg(longest.c_str()), 0);
     });
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(names.name[1], longest);
-    EXPECT_NE(out.find("too long"), std::string::npos);
+    EXPECT_TRUE(names.name[1] == longest);
+    EXPECT_TRUE(out == "\n---file name too long (at most 4095 characters) " + tooLong) << out.size();
 }
 
 TEST_F(FrameTest, CommonSwitches) {
@@ -137,7 +137,7 @@ TEST_F(FrameTest, ParseArgsOrsTheCommandLineResults) {
     {
         char* argv[] = {prog, a, c};
         EXPECT_EQ(ParseArgs(3, argv, &names, 2), 2);
-        EXPECT_STREQ(names.name[1], "OUT.ASC");
+        EXPECT_STREQ(names.name[1], "out.asc");
     }
     names = FileNames{};
     {
@@ -196,21 +196,52 @@ TEST_F(FrameTest, BatchRunsOverTheMatchesAndStopsAtTheFirstFailure) {
     EXPECT_EQ(out, "\nError opening input file: Process aborted");
 }
 
-TEST_F(FrameTest, BatchStoresEachMatchInTheProgramsCase) {
-    // The directory search reports names as they are on disk; a program that stores its
-    // names upper-cased gets the match upper-cased, so its output is named like a typed one.
+TEST_F(FrameTest, BatchTakesEachNameAsFoundAndItsCaseForTheExtension) {
+    // The output extension is lower case when the name found has no upper-case letter.
     TempDir dir;
-    WriteFile(dir / "run1.sdf", "x");
-    std::string prefix = dir.path() + "/";
-    for (bool upper : {true, false}) {
-        tool.upperCaseNames = upper;
+    for (const char* n : {"run1.sdf", "RUN2.SDF", "Run3.sdf", ".hidden.sdf", "noext"})
+        WriteFile(dir / n, "x");
+    const std::string p = dir.path() + "/";
+    struct Case {
+        std::string pattern;
+        std::vector<std::pair<std::string, std::string>> conversions;
+    };
+    const Case cases[] = {
+        {p + "*.SDF",
+         {{p + "RUN2.SDF", p + "RUN2.46D"},
+          {p + "Run3.sdf", p + "Run3.46D"},
+          {p + "run1.sdf", p + "run1.46d"}}},
+        // A plain name is its own match, spelled as on disk, even a hidden one.
+        {p + "RUN1.sdf", {{p + "run1.sdf", p + "run1.46d"}}},
+        {p + ".hidden.sdf", {{p + ".hidden.sdf", p + ".hidden.46d"}}},
+        {p + "NOEXT", {{p + "noext", p + "noext.46d"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
         conversions.clear();
-        std::snprintf(names.name[0], kNameSlotSize, "%s*.SDF", prefix.c_str());
+        std::snprintf(names.name[0], kNameSlotSize, "%s", c.pattern.c_str());
         EXPECT_EQ(RunBatch(&names, "46D"), 0);
-        ASSERT_EQ(conversions.size(), 1u);
-        EXPECT_EQ(conversions[0].first, prefix + (upper ? "RUN1.SDF" : "run1.sdf"));
-        EXPECT_EQ(conversions[0].second, prefix + (upper ? "RUN1.46D" : "run1.46D"));
+        EXPECT_EQ(conversions, c.conversions);
     }
+    // A plain name that is no file, or a directory, has no match.
+    mkdir((dir / "sub.sdf").c_str(), 0755);
+    for (const char* name : {"missing.sdf", "sub.sdf"}) {
+        std::snprintf(names.name[0], kNameSlotSize, "%s", (dir / name).c_str());
+        std::string out = Output([&] { EXPECT_EQ(RunBatch(&names, "46D"), 1); });
+        EXPECT_EQ(out, "\nError opening input file: Process aborted");
+    }
+}
+
+TEST_F(FrameTest, BatchRefusesAnOutputAnEarlierMatchWrote) {
+    TempDir dir;
+    for (const char* n : {"RUN1.46C", "RUN1.46D", "RUN2.46D"}) WriteFile(dir / n, "x");
+    std::snprintf(names.name[0], kNameSlotSize, "%s/*.46?", dir.path().c_str());
+    std::string out = Output([&] { EXPECT_EQ(RunBatch(&names, "ASC"), 0); });
+    ASSERT_EQ(conversions.size(), 1u);
+    EXPECT_EQ(conversions[0].second, dir / "RUN1.ASC");
+    EXPECT_EQ(out, "\nOutput file " + (dir / "RUN1.ASC") + " was written earlier in this run: " +
+                       (dir / "RUN1.46D") + " not converted: Process aborted");
+    EXPECT_TRUE(AnyConversionFailed());
 }
 
 void CloseForTest() { std::printf("closed\n"); }

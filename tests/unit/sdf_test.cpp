@@ -204,17 +204,23 @@ TEST_F(SdfTest, FiveSlotsLowestFreeFirst) {
     EXPECT_EQ(SdfAttach(path.c_str()), 2);
 }
 
-TEST_F(SdfTest, NameOf80CharactersIsRefused) {
+TEST_F(SdfTest, PathsUpToTheSystemsLimitAreTakenLongerOnesRefused) {
     SdfFile f;
     f.SetFloats({1.0f});
-    std::string dir = TempDirPath() + "/";
-    std::string name79 = dir + std::string(79 - dir.size() - 4, 'n') + ".dat";
-    std::string name80 = dir + std::string(80 - dir.size() - 4, 'n') + ".dat";
-    ASSERT_EQ(name79.size(), 79u);
-    WriteBytes(name79, f.b);
-    WriteBytes(name80, f.b);
-    EXPECT_GT(Attach(name79), 0);
-    EXPECT_EQ(Attach(name80), 0);
+    // A file whose path is 4095 bytes long, in directories of 200-character names.
+    std::string path = TempDirPath();
+    while (path.size() + 1 + 200 + 1 + 10 < 4095) {
+        path += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    }
+    path += "/" + std::string(4095 - path.size() - 1 - 4, 'n') + ".dat";
+    ASSERT_EQ(path.size(), 4095u);
+    WriteBytes(path, f.b);
+    int16_t h = Attach(path);
+    EXPECT_GT(h, 0);
+    SdfDetach(h);
+    // One byte more is refused, not cut back to the name of that file.
+    EXPECT_EQ(Attach(path + "x"), 0);
 }
 
 TEST_F(SdfTest, ReadOnlyFileIsAttached) {
