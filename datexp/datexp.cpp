@@ -12,6 +12,7 @@
 
 #include "files/bufexport.h"
 #include "files/buffer.h"
+#include "files/export_names.h"
 #include "files/export_options.h"
 #include "files/filetype.h"
 #include "frame/console.h"
@@ -267,11 +268,37 @@ int16_t ConvertFile(const char* in, const char* out) {
         CloseAndFree(inSoc);
         return 1;
     }
+    // The names the exports need. A MAT output that is appended to keeps the names of the
+    // matrices it holds already, so a new matrix never takes one of them.
+    ExportNames names;
+    names.input = in;
+    names.output = out;
+    if (o.outFormat == 2 && o.openMode == 2) names.matUsed = ReadMatNames(out);
+
+    // Capture/arb and waterfall files as MAT or UFF: the header is read first, so that a
+    // file the format cannot carry is refused before its output is opened.
+    if ((kind == kCapArbFile || kind == kWaterfallFile) && o.outFormat != 0) {
+        MsgRaw(kind == kCapArbFile ? "Capture / Arb Source" : "Waterfall");
+        Msg("Starting file conversion");
+        exporter = new (std::nothrow) BufferExport(kind);
+        if (!exporter) AssertFail("BufferExport", __FILE__, __LINE__);
+        int16_t r = exporter->ReadHeader(inSoc);
+        if (r == 0) r = exporter->CheckFormat();
+        if (r != 0) {
+            delete exporter;
+            exporter = nullptr;
+            CloseAndFree(inSoc);
+            return r;
+        }
+    }
+
     outSoc = new (std::nothrow) SpanSocket(out);
     if (!outSoc) AssertFail("outSoc", __FILE__, __LINE__);
     outSoc->setMode(o.openMode ? o.openMode : 1);
     if (outSoc->openGuarded(100) != 0) {
         if (!outSoc->isGood()) Msg("Error opening output file: Process aborted");
+        delete exporter;
+        exporter = nullptr;
         CloseAndFree(inSoc);
         delete outSoc;
         outSoc = nullptr;
@@ -286,15 +313,19 @@ int16_t ConvertFile(const char* in, const char* out) {
             if (o.replaceData)
                 result = ReplaceData(inSoc, outSoc, o.replaceFile.c_str(), displayBuf);
             else
-                result = ConvertDisplay(inSoc, outSoc);
+                result = ConvertDisplay(inSoc, outSoc, &names);
             break;
         case kCapArbFile:
         case kWaterfallFile:
-            MsgRaw(kind == kCapArbFile ? "Capture / Arb Source" : "Waterfall");
-            Msg("Starting file conversion");
-            exporter = new (std::nothrow) BufferExport(kind);
-            if (!exporter) AssertFail("BufferExport", __FILE__, __LINE__);
-            result = exporter->ExportBuffer(inSoc, outSoc);
+            if (exporter) {  // header read above
+                result = exporter->Export(outSoc, &names);
+            } else {
+                MsgRaw(kind == kCapArbFile ? "Capture / Arb Source" : "Waterfall");
+                Msg("Starting file conversion");
+                exporter = new (std::nothrow) BufferExport(kind);
+                if (!exporter) AssertFail("BufferExport", __FILE__, __LINE__);
+                result = exporter->ExportBuffer(inSoc, outSoc, &names);
+            }
             delete exporter;
             exporter = nullptr;
             break;

@@ -209,10 +209,11 @@ int16_t ReadVector(DisplayBuf& d) {
     return 0;
 }
 
-int16_t ConvertDisplay(SpanSocket* inSoc, FileSocket* outSoc) {
+int16_t ConvertDisplay(SpanSocket* inSoc, FileSocket* outSoc, ExportNames* names) {
     DisplayBuf& d = displayBuf;
     d.inSoc = inSoc;
     d.outSoc = outSoc;
+    d.names = names;
     d.settings.reset();
 
     if (TransferTag(inSoc, kSettingsTag, 0) != 0 || d.settings.transfer(inSoc, 0) != 0) {
@@ -256,6 +257,7 @@ int16_t ConvertDisplay(SpanSocket* inSoc, FileSocket* outSoc) {
     }
     if (d.data) FreeBigBuf();
     d.data = nullptr;
+    d.names = nullptr;
     return result;
 }
 

@@ -15,13 +15,18 @@
 //
 // Trace numbers count down through the stored order; bit 15 of ringPos says that the
 // numbering starts at W (its low bits) and wraps.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/buffer.h"
 #include "files/bufexport.h"
+#include "files/display_export.h"
+#include "files/export_names.h"
 #include "files/export_options.h"
 #include "files/filetype.h"
 #include "files/numfmt.h"
@@ -87,7 +92,7 @@ bool AxisFits(int16_t display, int16_t xtp) {
 
 }  // namespace
 
-int16_t BufferExport::ExportWaterfall() {
+int16_t BufferExport::ReadWaterfall() {
     // dataBlocks of A and B, the two display records, two bytes not used.
     uint8_t raw[8 + 2 * kWfDisplayLen + 2];
     bool ok = hdrSoc->read(raw, sizeof raw) == 0;
@@ -151,7 +156,10 @@ int16_t BufferExport::ExportWaterfall() {
     }
     delete hdrSoc;
     hdrSoc = nullptr;
+    return 0;
+}
 
+int16_t BufferExport::ExportWaterfall() {
     for (int16_t d = 0; d < 2; ++d) {
         uint32_t count = wfDisp[d].traceCount;
         if (!count) continue;
@@ -168,7 +176,8 @@ int16_t BufferExport::ExportWaterfall() {
             if (first > last) last = first;
         }
         blocks = int32_t(wfData[d] & 0xFFFF);
-        if (!exportOptions.dataOnly && last >= 0) {
+        // MAT and UFF outputs hold the traces alone.
+        if (!exportOptions.dataOnly && last >= 0 && exportOptions.outFormat == 0) {
             int16_t g = Group(d);
             uint16_t mask = uint16_t(1u << g);  // the group is 0..2, checked with the axis
             WriteSettingsText(outSoc, measLst, SettingsLabels(measLst), mask, d);
@@ -346,4 +355,136 @@ int16_t BufferExport::ExportTraces(int16_t d) {
     delete axis;
     axis = nullptr;
     return 0;
+}
+
+// ---- MAT and UFF -------------------------------------------------------------------------
+
+int16_t BufferExport::CheckWaterfallUff() {
+    // A waterfall of captures shows as the time measurement in the FFT group (function
+    // type 1) and as an octave measurement, which has none, in the octave group.
+    for (int16_t d = 0; d < 2; ++d) {
+        if (!wfDisp[d].traceCount) continue;
+        int16_t type = wfDisp[d].xtp == xCAPT ? (Group(d) == 0 ? 1 : 0) : UffFunctionType(d);
+        if (type != 0) continue;
+        Msg("Cannot write the %s measurement of display %c as UFF (no function type)",
+            cat::Measurement(d).text(150, dLive), 'A' + d);
+        Msg("Process aborted");
+        return 1;
+    }
+    return 0;
+}
+
+// The same walk through the stored traces as the text export, with the points of each
+// trace in range gathered and written as one MAT matrix or one dataset 58 when the trace
+// ends. Points a trace lacks (data that end early or cannot be read) are NaN.
+int16_t BufferExport::ExportTracesBinary(int16_t d) {
+    if (WaterfallAxis(d) != 0) return 1;
+    const WfDisplay& w = wfDisp[d];
+    const int32_t count = int32_t(w.traceCount);
+    const int32_t ringW = w.ringPos & 0x7FFF;
+    bool wrapped = (w.ringPos & 0x8000) != 0;
+    int32_t t0 = wrapped ? ringW : count;
+    const int32_t stop = wrapped ? ringW : first;
+    const bool viewed = exportOptions.showViewed != 0 && exportOptions.outFormat == 2;
+    const char letter = char('A' + d);
+    const int32_t bound = groupA == 0 ? lines + 1 : groupA == 1 ? lines - 1 : INT32_MAX;
+    const int32_t rows = std::max(0, bound == INT32_MAX ? points : std::min(points, bound + 1));
+
+    uint8_t* const points8 = bb;
+    float* const viewedVals = reinterpret_cast<float*>(bb + kSampleBlockLen);
+    const size_t n = size_t(rows);
+    std::vector<float> re(n), im(n), vw(viewed ? n : 0);
+    int32_t i = points, t = -1, have = 0;
+    bool inRange = false, done = false;
+    auto emit = [&] {
+        if (!inRange) return;
+        for (int32_t k = have; k < rows; ++k) re[size_t(k)] = im[size_t(k)] = std::nanf("");
+        for (int32_t k = have; k < rows && viewed; ++k) vw[size_t(k)] = std::nanf("");
+        WriteTrace(d, t, rows, re.data(), im.data(), viewed ? vw.data() : nullptr);
+        inRange = false;
+    };
+
+    for (int32_t b = 0; b < blocks; ++b) {
+        if (inSoc->read(bb, kSampleBlockLen) != 0) {
+            Msg("Problem reading data: process aborted");
+            emit();
+            delete axis;
+            axis = nullptr;
+            return 0;
+        }
+        if (done) continue;  // the rest of the display's blocks are read, not shown
+        if (viewed) ViewedValues(viewedVals, points8, kPointsPerBlock, d);
+        for (int32_t p = 0; p < kPointsPerBlock && !done; ++p) {
+            if (i >= points) {  // a trace starts
+                emit();
+                if (!wrapped && stop >= t0) {
+                    done = true;
+                    break;
+                }
+                if (t0 <= 0) {
+                    t0 = count;
+                    wrapped = false;
+                }
+                i = 0;
+                t = --t0;
+                have = 0;
+                inRange = first <= t && t <= last;
+                if (inRange) {
+                    MsgRaw("\r\n-----Waterfall:%c Trace #%d Data -----\r\n", letter, int(t));
+                    float avg = t >= 1 && t <= count ? traceAvg[d][t - 1] : avgCap[d];
+                    if (groupA == 1)
+                        MsgRaw("-- Integration time: %8.5f (s) -- \r\n", double(avg));
+                    else
+                        MsgRaw("-- Num of Avg.: %ld --\r\n", long(avg));
+                }
+            }
+            if (inRange && i < rows) {
+                const uint8_t* pt = points8 + 8 * p;
+                re[size_t(i)] = GetLEFloat(pt);
+                im[size_t(i)] = GetLEFloat(pt + 4);
+                if (viewed) vw[size_t(i)] = viewedVals[p];
+                have = i + 1;
+            }
+            ++i;
+        }
+    }
+    emit();
+    MsgRaw("\n");
+    delete axis;
+    axis = nullptr;
+    return 0;
+}
+
+// MAT: a matrix named by the display letter and the trace number ("a_12"), columns x,
+// real part and (with the viewed column) the viewed values, and the imaginary block.
+// UFF: a dataset 58 of the display's function type, complex single-precision ordinate,
+// abscissa from the trace's first x value in steps of the axis.
+void BufferExport::WriteTrace(int16_t d, int32_t trace, int32_t rows, const float* re,
+                              const float* im, const float* viewed) {
+    ChunkWriter w(outSoc);
+    if (exportOptions.outFormat == 2) {
+        static ExportNames none;
+        ExportNames& n = names ? *names : none;
+        std::string want = std::string(1, char('a' + d)) + "_" + std::to_string(trace);
+        WriteMatMatrixHeader(w, rows, viewed ? 3 : 2, true, n.TakeMatName(MatValidName(want)));
+        for (int32_t k = 0; k < rows; ++k) w.Float(float(axis->x(k)));
+        for (int32_t k = 0; k < rows; ++k) w.Float(re[k]);
+        for (int32_t k = 0; viewed && k < rows; ++k) w.Float(viewed[k]);
+        for (int32_t k = 0; k < rows; ++k) w.Float(0.0f);
+        for (int32_t k = 0; k < rows; ++k) w.Float(im[k]);
+        for (int32_t k = 0; viewed && k < rows; ++k) w.Float(0.0f);
+        return;
+    }
+    if (!WriteUffIdLines(w, inSoc)) return;
+    WriteUffRecord6(w, UffFunctionType(d), BufferUffNodes(names));
+    const int16_t xtp = wfDisp[d].xtp;
+    double x0 = rows > 0 ? axis->x(0) : 0.0;
+    double step = rows > 1 ? axis->x(1) - x0 : 0.0;
+    WriteUffAxisRecords(w, false, rows, x0, step, xtp == xTIME || xtp == xLAG);
+    UffValues values(w);
+    for (int32_t k = 0; k < rows; ++k) {
+        values.Add(re[k]);
+        values.Add(im[k]);
+    }
+    values.End();
 }
