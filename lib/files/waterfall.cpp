@@ -360,11 +360,11 @@ int16_t BufferExport::ExportTraces(int16_t d) {
 // ---- MAT and UFF -------------------------------------------------------------------------
 
 int16_t BufferExport::CheckWaterfallUff() {
-    // A waterfall of captures shows as the time measurement in the FFT group (function
-    // type 1) and as an octave measurement, which has none, in the octave group.
+    // Octave and swept-sine measurements have no function type, whatever their index. A
+    // waterfall of captures shows as the time measurement in the FFT group (type 1).
     for (int16_t d = 0; d < 2; ++d) {
         if (!wfDisp[d].traceCount) continue;
-        int16_t type = wfDisp[d].xtp == xCAPT ? (Group(d) == 0 ? 1 : 0) : UffFunctionType(d);
+        int16_t type = Group(d) != 0 ? 0 : wfDisp[d].xtp == xCAPT ? 1 : UffFunctionType(d);
         if (type != 0) continue;
         Msg("Cannot write the %s measurement of display %c as UFF (no function type)",
             cat::Measurement(d).text(150, dLive), 'A' + d);
