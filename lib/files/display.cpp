@@ -214,6 +214,11 @@ int16_t ConvertDisplay(SpanSocket* inSoc, FileSocket* outSoc, ExportNames* names
     d.inSoc = inSoc;
     d.outSoc = outSoc;
     d.names = names;
+    // The names live for this conversion only.
+    struct ClearNames {
+        DisplayBuf& d;
+        ~ClearNames() { d.names = nullptr; }
+    } clearNames{d};
     d.settings.reset();
 
     if (TransferTag(inSoc, kSettingsTag, 0) != 0 || d.settings.transfer(inSoc, 0) != 0) {
@@ -257,7 +262,6 @@ int16_t ConvertDisplay(SpanSocket* inSoc, FileSocket* outSoc, ExportNames* names
     }
     if (d.data) FreeBigBuf();
     d.data = nullptr;
-    d.names = nullptr;
     return result;
 }
 

@@ -113,7 +113,19 @@ TEST_F(MatExportTest, TwoVectorsAndAppendedInputsGetDistinctNames) {
     Check("ALL.MAT", {Expect("all", 401, true, true)});
 }
 
-TEST_F(MatExportTest, AppendingKeepsClearOfTheNamesInTheFile) {
+// The names, which need no loader.
+class MatNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreshSettings();
+        exportOptions.outFormat = 2;
+    }
+    void TearDown() override { FreshSettings(); }
+    ScratchDir dir;
+    InDir here{dir.path()};
+};
+
+TEST_F(MatNames, AppendingKeepsClearOfTheNamesInTheFile) {
     WriteDisplayFile("RUN1.46D", DisplaySpec{});
     // A file made elsewhere that holds run1 and run1_2 already: a double matrix and a
     // text matrix, types the export never writes.
@@ -139,7 +151,7 @@ TEST_F(MatExportTest, AppendingKeepsClearOfTheNamesInTheFile) {
     EXPECT_EQ(ReadMatNames("RUN1.MAT"), (std::set<std::string>{"run1", "run1_2", "run1_3"}));
 }
 
-TEST_F(MatExportTest, MatrixNamesLoadEverywhere) {
+TEST_F(MatNames, MatrixNamesLoadEverywhere) {
     const struct {
         const char* output;
         const char* name;
@@ -168,7 +180,7 @@ TEST_F(MatExportTest, MatrixNamesLoadEverywhere) {
     EXPECT_EQ(names.TakeMatName(std::string(63, 'q')), std::string(61, 'q') + "_2");
 }
 
-TEST_F(MatExportTest, NamesOfDamagedFilesStopAtTheLastWholeMatrix) {
+TEST_F(MatNames, NamesOfDamagedFilesStopAtTheLastWholeMatrix) {
     WriteDisplayFile("RUN1.46D", DisplaySpec{});
     ASSERT_EQ(Convert("RUN1.46D", "GOOD.MAT").result, 0);
     std::string good = ReadBytes("GOOD.MAT");
