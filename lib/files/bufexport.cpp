@@ -84,8 +84,7 @@ int16_t BufferExport::Export(SpanSocket* out, ExportNames* nameSet) {
 void BufferExport::Line(const char* text, int len) {
     MsgRaw("%s", text);
     // Only text output carries the header lines; MAT and UFF have fields of their own.
-    if (!exportOptions.dataOnly && exportOptions.outFormat == 0)
-        outSoc->write(text, uint16_t(len));
+    if (!exportOptions.dataOnly && exportOptions.outFormat == 0) outSoc->write(text, uint16_t(len));
 }
 
 int16_t BufferExport::ReadCapture() {
@@ -108,7 +107,6 @@ int16_t BufferExport::CheckFormat() {
 }
 
 int16_t BufferExport::ExportCapture() {
-
     // The time and date bytes are signed, except the year: years from 2028 on are 128
     // and above and must not turn negative.
     char text[160];

@@ -4,10 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "files/buffer.h"
-
-#include <string>
 
 // Collects bytes and hands them to the file object 32 KB at a time.
 class ChunkWriter {

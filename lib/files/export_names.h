@@ -24,8 +24,8 @@ std::string MatValidName(const std::string& text);
 std::set<std::string> ReadMatNames(const char* path);
 
 struct ExportNames {
-    std::string input;   // the input file's name, as opened
-    std::string output;  // the output file's name, as opened
+    std::string input;              // the input file's name, as opened
+    std::string output;             // the output file's name, as opened
     std::set<std::string> matUsed;  // matrix names already in the MAT output
 
     // The name for the next matrix: want when it is free, else want with "_2", "_3" ...

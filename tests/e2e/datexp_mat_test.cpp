@@ -1,11 +1,11 @@
 // datexp's MAT output as MATLAB users load it: several inputs appended to one file keep
 // distinct matrix names, a matrix is named without the output's directory, and the
 // numbers loaded by scipy and Octave are those of the ASCII export of the same display.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdio>
-#include <dirent.h>
 #include <string>
 #include <vector>
 

@@ -32,8 +32,7 @@ std::string CaptureFile(int16_t kpts, int32_t blocks) {
     h.rateCode = 17;
     uint8_t b[kCaptureHeaderLen];
     h.Encode(b);
-    std::string file = std::string(FileSignature(kCapArbFile), kSignatureLen) +
-                       Le16(kCapArbFile) +
+    std::string file = std::string(FileSignature(kCapArbFile), kSignatureLen) + Le16(kCapArbFile) +
                        Framed(std::string(reinterpret_cast<char*>(b), kCaptureHeaderLen));
     for (int32_t k = 0; k < 2048 * blocks; ++k) file += Le32(uint32_t(k * 2047 - (1 << 30)));
     return file + (blocks * 2 >= kpts ? "\xBA" : "");
@@ -236,9 +235,8 @@ TEST_F(BufferFormats, WaterfallTracesAsMatricesWithTheAsciiNumbers) {
     EXPECT_EQ(mat.out.find("Meas"), std::string::npos);  // no settings text in the file
     std::vector<Matrix> want;
     for (const AscTrace& a : t)
-        want.push_back(TraceMatrix(std::string(1, char(a.display - 'A' + 'a')) + "_" +
-                                       std::to_string(a.number),
-                                   a));
+        want.push_back(TraceMatrix(
+            std::string(1, char(a.display - 'A' + 'a')) + "_" + std::to_string(a.number), a));
     ASSERT_EQ(want[0].name, "a_3");
     ASSERT_EQ(want[4].name, "b_0");
     CheckMat("WF.MAT", want);
@@ -300,15 +298,15 @@ TEST_F(BufferFormats, WaterfallWithoutFunctionTypeIsRefusedBeforeTheOutputExists
         int32_t points;
         const char* measurement;
     } cases[] = {
-        {"swept sine", 0, [] {
+        {"swept sine", 0,
+         [] {
              cat::MeasureGroup(0).set(2);
              cat::Measurement(0).set(33);  // "Transfer Func." of the swept sine
              cat::Measurement(0).setRow(2);
              cat::NumPoints(0).set(50);
-         }, 4, 50, "Transfer Func."},
-        {"octave captures on B", 1, [] {
-             cat::MeasureGroup(1).set(1);
-         }, 3, 20, nullptr},
+         },
+         4, 50, "Transfer Func."},
+        {"octave captures on B", 1, [] { cat::MeasureGroup(1).set(1); }, 3, 20, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -26,12 +26,12 @@ inline bool HaveScipy() {
 inline bool HaveOctave() { return std::system("octave-cli --version >/dev/null 2>&1") == 0; }
 
 // Skips the test when the loader is missing, or fails it under CI.
-#define DX_REQUIRE_LOADER(have, what)                                    \
-    do {                                                                 \
-        if (!(have)) {                                                   \
-            if (::dxtest::UnderCi()) FAIL() << what << " is missing";    \
-            GTEST_SKIP() << what << " is not installed";                 \
-        }                                                                \
+#define DX_REQUIRE_LOADER(have, what)                                 \
+    do {                                                              \
+        if (!(have)) {                                                \
+            if (::dxtest::UnderCi()) FAIL() << what << " is missing"; \
+            GTEST_SKIP() << what << " is not installed";              \
+        }                                                             \
     } while (0)
 
 // One expected matrix: its columns (re[c][row], im[c][row]) as the export should write them.
@@ -101,20 +101,20 @@ inline std::string ScipyVerdict(const std::string& path, const std::vector<Matri
     std::fwrite(j.data(), 1, j.size(), f);
     std::fclose(f);
     int code = 0;
-    std::string said = RunCommand("/usr/bin/python3 '" + SourceDir() + "/../python/check_mat.py' '" +
-                                      path + "' '" + json + "' 2>&1",
+    std::string said = RunCommand("/usr/bin/python3 '" + SourceDir() +
+                                      "/../python/check_mat.py' '" + path + "' '" + json + "' 2>&1",
                                   &code);
     return code == 0 ? std::string() : said.empty() ? "check_mat.py failed" : said;
 }
 
 // The matrices Octave's load finds in the file, by name.
 inline std::map<std::string, Matrix> OctaveLoad(const std::string& path, std::string* err) {
-    std::string script =
-        "s = load('" + path + "'); f = fieldnames(s); "
-        "for k = 1:numel(f) v = s.(f{k}); "
-        "printf('M %s %d %d %d\\n', f{k}, rows(v), columns(v), !isreal(v)); "
-        "printf('%.9g\\n', double(real(v(:)))); "
-        "if !isreal(v) printf('%.9g\\n', double(imag(v(:)))); end; end";
+    std::string script = "s = load('" + path +
+                         "'); f = fieldnames(s); "
+                         "for k = 1:numel(f) v = s.(f{k}); "
+                         "printf('M %s %d %d %d\\n', f{k}, rows(v), columns(v), !isreal(v)); "
+                         "printf('%.9g\\n', double(real(v(:)))); "
+                         "if !isreal(v) printf('%.9g\\n', double(imag(v(:)))); end; end";
     int code = 0;
     std::string said = RunCommand("octave-cli --norc --eval \"" + script + "\" 2>/dev/null", &code);
     std::map<std::string, Matrix> out;
@@ -179,8 +179,8 @@ inline std::string OctaveVerdict(const std::string& path, const std::vector<Matr
             for (size_t i = 0; i < m->Rows(); ++i) {
                 double wi = m->complex ? m->im[k][i] : 0.0;
                 if (!SameValue(g.re[k][i], m->re[k][i]) || !SameValue(g.im[k][i], wi))
-                    return "Octave: " + name + " differs at row " + std::to_string(i) +
-                           " column " + std::to_string(k);
+                    return "Octave: " + name + " differs at row " + std::to_string(i) + " column " +
+                           std::to_string(k);
             }
     }
     return "";
