@@ -8,6 +8,7 @@
 
 #include "files/export_options.h"
 #include "files/numfmt.h"
+#include "files/plot_svg.h"
 #include "frame/console.h"
 #include "io/bytes.h"
 #include "io/outp.h"
@@ -47,6 +48,7 @@ BufferExport::BufferExport(int16_t kind) : readAnswer(ConsoleReadLine), branch(k
 BufferExport::~BufferExport() {
     delete hdrSoc;
     delete axis;
+    delete plot;
     delete[] traceAvg[0];
     delete[] traceAvg[1];
     if (bb) FreeBigBuf();
@@ -69,7 +71,9 @@ int16_t BufferExport::ExportBuffer(SpanSocket* in, SpanSocket* out) {
 
 void BufferExport::Line(const char* text, int len) {
     MsgRaw("%s", text);
-    if (!exportOptions.dataOnly) outSoc->write(text, uint16_t(len));
+    // A plot shows the header in its title instead.
+    if (!exportOptions.dataOnly && exportOptions.outFormat != kPlotFormat)
+        outSoc->write(text, uint16_t(len));
 }
 
 int16_t BufferExport::ExportCapture() {
@@ -116,6 +120,7 @@ int16_t BufferExport::ExportCapture() {
 
 int16_t BufferExport::ExportBlocks(int16_t display) {
     if (branch == 3) return ExportTraces(display);
+    if (exportOptions.outFormat == kPlotFormat) return PlotCapture();
     char* text = reinterpret_cast<char*>(bb) + kSampleBlockLen;
     for (int32_t b = 0; b < blocks; ++b) {
         if (inSoc->read(bb, kSampleBlockLen) != 0) {
@@ -130,5 +135,25 @@ int16_t BufferExport::ExportBlocks(int16_t display) {
         }
     }
     MsgRaw("\n");
+    return 0;
+}
+
+int16_t BufferExport::PlotCapture() {
+    CapturePlot plot(cap, int64_t(blocks < 0 ? 0 : blocks) * kSamplesPerBlock);
+    bool failed = false;
+    float values[kSamplesPerBlock];
+    for (int32_t b = 0; b < blocks; ++b) {
+        if (inSoc->read(bb, kSampleBlockLen) != 0) {
+            Msg("Problem reading data: process aborted");
+            failed = true;
+            break;
+        }
+        ScaleSamples(bb, kSamplesPerBlock);
+        std::memcpy(values, bb, sizeof values);
+        plot.Add(values, kSamplesPerBlock);
+        MsgRaw("*");
+    }
+    if (!failed) MsgRaw("\n");
+    plot.Write(outSoc, failed);
     return 0;
 }
