@@ -467,7 +467,6 @@ CapturePlot::CapturePlot(const CaptureHeader& cap, int64_t count)
     lo_.assign(size_t(cols_), 0.0f);
     hi_.assign(size_t(cols_), 0.0f);
     clipped_.assign(size_t(cols_), 0);
-    if (count_ <= 2 * int64_t(cols_)) raw_.reserve(size_t(count_));
 }
 
 void CapturePlot::Add(const float* values, int32_t n) {
@@ -485,7 +484,6 @@ void CapturePlot::Add(const float* values, int32_t n) {
             clipped_[c] = 1;
             ++clipCount_;
         }
-        if (count_ <= 2 * int64_t(cols_)) raw_.push_back(v);
     }
 }
 
@@ -525,14 +523,7 @@ void CapturePlot::Write(FileSocket* out, bool readFailed) {
     for (double fs : {kFullScale, -kFullScale})
         w.Line(p.left, p.y.Map(fs), p.left + p.width, p.y.Map(fs), kClipColour, 1,
                "stroke-dasharray=\"6 4\"");
-    if (seen_ > 0 && !raw_.empty()) {
-        std::vector<double> xs, ys;
-        for (size_t i = 0; i < raw_.size(); ++i) {
-            xs.push_back(double(i) / rate);
-            ys.push_back(raw_[i]);
-        }
-        Polyline(w, p, xs, ys, kColour[0]);
-    } else if (seen_ > 0) {
+    if (seen_ > 0) {
         // The envelope: the maxima left to right, then the minima back.
         int32_t used = int32_t(std::min<int64_t>(cols_, (seen_ - 1) * cols_ / count_ + 1));
         w.F("<polygon class=\"envelope\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1\" points=\"",

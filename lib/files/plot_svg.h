@@ -45,7 +45,6 @@ private:
     int64_t seen_ = 0;
     int32_t cols_;
     std::vector<float> lo_, hi_;
-    std::vector<float> raw_;  // every sample, for buffers shorter than two per column
     std::vector<uint8_t> clipped_;
     int64_t clipCount_ = 0;
 };
