@@ -480,8 +480,9 @@ void CapturePlot::Add(const float* values, int32_t n) {
             lo_[c] = std::min(lo_[c], v);
             hi_[c] = std::max(hi_[c], v);
         }
+        // Bit 0: clipped at the top, bit 1: at the bottom.
         if (std::fabs(v) >= float(kFullScale)) {
-            clipped_[c] = 1;
+            clipped_[c] |= v > 0 ? 1 : 2;
             ++clipCount_;
         }
     }
@@ -543,13 +544,17 @@ void CapturePlot::Write(FileSocket* out, bool readFailed) {
         w.Raw("\"/>\n");
     }
     CloseCurves(w);
-    // Clipped columns: red marks along the top and bottom edges.
+    // Clipped columns: red marks along the edge of the full scale they reached.
     for (int32_t c = 0; c < cols_; ++c) {
-        if (!clipped_[size_t(c)]) continue;
+        uint8_t k = clipped_[size_t(c)];
+        if (!k) continue;
         double x = p.left + c;
-        w.F("<rect class=\"clip\" x=\"%.2f\" y=\"%.2f\" width=\"1\" height=\"6\" fill=\"%s\"/>"
-            "<rect x=\"%.2f\" y=\"%.2f\" width=\"1\" height=\"6\" fill=\"%s\"/>\n",
-            x, p.top, kClipColour, x, p.top + p.height - 6, kClipColour);
+        w.F("<g class=\"clip\" fill=\"%s\">", kClipColour);
+        if (k & 1) w.F("<rect x=\"%.2f\" y=\"%.2f\" width=\"1\" height=\"7\"/>", x, p.top);
+        if (k & 2)
+            w.F("<rect x=\"%.2f\" y=\"%.2f\" width=\"1\" height=\"7\"/>", x,
+                p.top + p.height - 7);
+        w.Raw("</g>\n");
     }
     if (seen_ == 0)
         w.Label(p.left + p.width / 2, p.top + p.height / 2, "middle", 16, "no samples",
@@ -661,7 +666,7 @@ void WaterfallPlot::Write(FileSocket* out) {
             const Trace& tr = pn.traces[size_t(k)];
             double off = step * (drawn - 1 - k);  // pixels above the front band
             w.F("<polygon class=\"trace\" data-trace=\"%d\" data-yoffset=\"%.4f\" "
-                "fill=\"#ffffff\" fill-opacity=\"0.85\" stroke=\"%s\" stroke-width=\"1\" "
+                "fill=\"#ffffff\" stroke=\"%s\" stroke-width=\"1.5\" stroke-linejoin=\"round\" "
                 "points=\"",
                 int(tr.number), off, kColour[pn.display % 2]);
             bool any = false;
