@@ -470,21 +470,30 @@ CapturePlot::CapturePlot(const CaptureHeader& cap, int64_t count)
 }
 
 void CapturePlot::Add(const float* values, int32_t n) {
-    for (int32_t i = 0; i < n && seen_ < count_; ++i, ++seen_) {
-        float v = values[i];
-        size_t c = size_t(seen_ * cols_ / count_);
-        bool firstInCol = seen_ == 0 || size_t((seen_ - 1) * cols_ / count_) != c;
-        if (firstInCol) {
-            lo_[c] = hi_[c] = v;
-        } else {
-            lo_[c] = std::min(lo_[c], v);
-            hi_[c] = std::max(hi_[c], v);
+    // Sample k belongs to column floor(k * cols / count); the next column starts at
+    // ceil((c + 1) * count / cols).
+    for (int32_t i = 0; i < n && seen_ < count_;) {
+        if (seen_ >= nextStart_) {
+            col_ = int32_t(seen_ * cols_ / count_);
+            nextStart_ = ((int64_t(col_) + 1) * count_ + cols_ - 1) / cols_;
+            lo_[size_t(col_)] = hi_[size_t(col_)] = values[i];
         }
-        // Bit 0: clipped at the top, bit 1: at the bottom.
-        if (std::fabs(v) >= float(kFullScale)) {
-            clipped_[c] |= v > 0 ? 1 : 2;
-            ++clipCount_;
+        int64_t stop = std::min<int64_t>(nextStart_ - seen_, n - i);
+        float lo = lo_[size_t(col_)], hi = hi_[size_t(col_)];
+        bool top = false, bottom = false;
+        for (int64_t k = 0; k < stop; ++k) {
+            float v = values[i + k];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            // Full scale reached: counted, and marked at the edge it reached.
+            if (v >= float(kFullScale)) top = true, ++clipCount_;
+            if (v <= -float(kFullScale)) bottom = true, ++clipCount_;
         }
+        lo_[size_t(col_)] = lo;
+        hi_[size_t(col_)] = hi;
+        clipped_[size_t(col_)] |= uint8_t((top ? 1 : 0) | (bottom ? 2 : 0));
+        i += int32_t(stop);
+        seen_ += stop;
     }
 }
 
@@ -571,7 +580,8 @@ void WaterfallPlot::BeginDisplay(int16_t display, int32_t first, int32_t last, i
     p.first = first;
     p.last = last;
     int32_t n = last - first + 1;
-    p.every = n > kMaxDrawn ? (n + kMaxDrawn - 1) / kMaxDrawn : 1;
+    // Every k-th from the first, and the last: at most kMaxDrawn.
+    p.every = n > kMaxDrawn ? (n - 1 + kMaxDrawn - 3) / (kMaxDrawn - 2) : 1;
     p.logX = logX;
     p.integration = integration;
     p.measurement = Setting(cat::Measurement(display));
@@ -617,10 +627,18 @@ void WaterfallPlot::Write(FileSocket* out) {
             first = exportOptions.plotName + ":   " + first;
         char range[160];
         int32_t drawn = int32_t(pn.traces.size());
+        std::string every;
+        if (pn.every > 1) {
+            int e = int(pn.every);
+            const char* suffix = e % 100 / 10 == 1 ? "th"
+                                 : e % 10 == 1     ? "st"
+                                 : e % 10 == 2     ? "nd"
+                                 : e % 10 == 3     ? "rd"
+                                                   : "th";
+            every = ", every " + std::to_string(e) + suffix;
+        }
         std::snprintf(range, sizeof range, "Traces %d to %d, %d drawn%s", int(pn.first),
-                      int(pn.last), int(drawn),
-                      pn.every > 1 ? (", every " + std::to_string(pn.every) + "th").c_str()
-                                   : "");
+                      int(pn.last), int(drawn), every.c_str());
         SvgWriter t;
         double h = Titles(t, {first, pn.settings, range});
         // Titles place lines from 0; shift them to this panel's top.
@@ -661,7 +679,6 @@ void WaterfallPlot::Write(FileSocket* out) {
                        : prefixUnits;
         DrawAxes(w, q, id);
         // Oldest (exported first) at the back: drawn first, highest.
-        double lastLabel = 1e300;
         for (int32_t k = 0; k < drawn; ++k) {
             const Trace& tr = pn.traces[size_t(k)];
             double off = step * (drawn - 1 - k);  // pixels above the front band
@@ -697,21 +714,30 @@ void WaterfallPlot::Write(FileSocket* out) {
             w.Raw("\"/>\n");
         }
         CloseCurves(w);
-        // Trace numbers and averages at the side, as many as fit.
-        for (int32_t k = drawn - 1; k >= 0; --k) {
+        // Trace numbers and averages at the side, as many as fit 14 pixels apart, the
+        // front and the back trace always.
+        std::vector<std::pair<double, std::string>> labels;
+        auto labelOf = [&](int32_t k) {
             const Trace& tr = pn.traces[size_t(k)];
-            double off = step * (drawn - 1 - k);
-            double y = q.y.p0 - off - 2;
-            if (k != 0 && k != drawn - 1 && lastLabel - y < 14) continue;
-            if (k == 0 && drawn > 1 && lastLabel - y < 14) continue;
             char text[96];
             if (pn.integration)
                 std::snprintf(text, sizeof text, "#%d  %.5f s", int(tr.number), double(tr.avg));
             else
                 std::snprintf(text, sizeof text, "#%d  %ld avg", int(tr.number), long(tr.avg));
-            w.Label(q.left + q.width + 8, y, "start", 11, text, "fill=\"#333333\"");
-            lastLabel = y;
+            return std::make_pair(q.y.p0 - step * (drawn - 1 - k) - 2, std::string(text));
+        };
+        for (int32_t k = drawn - 1; k >= 1; --k) {
+            auto l = labelOf(k);
+            if (labels.empty() || labels.back().first - l.first >= 14) labels.push_back(l);
         }
+        if (drawn > 0) {
+            auto back = labelOf(0);
+            while (labels.size() > 1 && labels.back().first - back.first < 14) labels.pop_back();
+            if (labels.empty() || labels.back().first - back.first >= 14) labels.push_back(back);
+        }
+        for (const auto& l : labels)
+            w.Label(q.left + q.width + 8, l.first, "start", 11, l.second.c_str(),
+                    "fill=\"#333333\"");
         top += plotH + kPanelGap;
         ++id;
     }

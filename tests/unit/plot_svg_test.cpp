@@ -388,7 +388,20 @@ TEST_F(PlotTest, LongWaterfallsDrawASpreadOfTracesWithTheEnds) {
     ASSERT_GT(g.elements.size(), size_t(WaterfallPlot::kMaxDrawn / 2));
     EXPECT_EQ(g.elements.front().Get("data-trace"), "990");
     EXPECT_EQ(g.elements.back().Get("data-trace"), "10");
-    EXPECT_NE(c.out.find("every 5th"), std::string::npos);
+    // Evenly spread from the first trace of the range: one step between all drawn traces
+    // but the last of the range (drawn first, at the back) and the one after it.
+    auto number = [&](size_t k) { return std::stoi(g.elements[k].Get("data-trace")); };
+    int every = number(1) - number(2);
+    EXPECT_GT(every, 1);
+    EXPECT_LE(number(0) - number(1), every);
+    for (size_t k = 2; k < g.elements.size(); ++k)
+        EXPECT_EQ(std::stoi(g.elements[k - 1].Get("data-trace")) -
+                      std::stoi(g.elements[k].Get("data-trace")),
+                  every);
+    EXPECT_NE(c.out.find("every " + std::to_string(every)), std::string::npos);
+    // Both ends of the stack are labelled.
+    EXPECT_NE(c.out.find(">#990  "), std::string::npos);
+    EXPECT_NE(c.out.find(">#10  "), std::string::npos);
 }
 
 TEST(PlotText, AnalyserBytesBecomeEscapedUnicode) {
