@@ -322,7 +322,9 @@ int16_t ConvertFile(const char* in, const char* out) {
     }
     outSoc = new (std::nothrow) SpanSocket(out);
     if (!outSoc) AssertFail("outSoc", __FILE__, __LINE__);
-    outSoc->setMode(o.openMode ? o.openMode : 1);
+    // A plot is a document of its own: appended only as a part of the batch's page.
+    bool append = o.openMode && (o.outFormat != kPlotFormat || o.plotPage);
+    outSoc->setMode(append ? o.openMode : 1);
     if (outSoc->openGuarded(100) != 0) {
         if (!outSoc->isGood()) Msg("Error opening output file: Process aborted");
         CloseAndFree(inSoc);

@@ -53,6 +53,10 @@ void RoundRange(double* lo, double* hi) {
         *lo -= pad;
         *hi += pad;
     }
+    // A little room, so that a curve's extremes stay off the frame.
+    double room = (*hi - *lo) * 0.03;
+    *lo -= room;
+    *hi += room;
     std::vector<double> t = Ticks(*lo, *hi, false);
     if (t.size() >= 2) {
         double step = t[1] - t[0];
@@ -202,6 +206,13 @@ std::string SettingsLine(int16_t ch, int16_t group) {
         s = "Start: " + Setting(cat::SweepStart(ch)) + "   Stop: " + Setting(cat::SweepStop(ch));
         s += "   # of Points: " + Setting(cat::NumPoints(ch));
         s += "   Type: " + Setting(cat::SweepType(ch));
+    }
+    // Engineering units where they are on: the label chosen, or the user's own.
+    for (int c = 0; c < 2; ++c) {
+        if (cat::EngUnits(c).value() != 1) continue;
+        std::string label = Setting(cat::EuLabel(c));
+        if (label == "USER") label = Setting(cat::UserLabel(c));
+        s += std::string("   Ch") + char('1' + c) + " EU: " + label;
     }
     return s;
 }
@@ -586,7 +597,9 @@ void WaterfallPlot::BeginDisplay(int16_t display, int32_t first, int32_t last, i
     p.integration = integration;
     p.measurement = Setting(cat::Measurement(display));
     p.settings = SettingsLine(display, cat::MeasureGroup(display).value());
+    // Nyquist and Nichols traces are drawn as their Log Mag.
     int16_t vw = cat::ViewType(display).value();
+    p.vw = vw >= 7 ? int16_t(0) : vw;
     p.view = vw >= 7 ? std::string("Log Mag") : Setting(cat::ViewType(display));
     p.xtp = xtp;
     panels_.push_back(std::move(p));
@@ -673,10 +686,7 @@ void WaterfallPlot::Write(FileSocket* out) {
         q.y.p1 = q.top + q.height - band;  // the front trace's band
         q.xUnits = XUnits(pn.xtp);
         q.xTitle = XTitle(pn.xtp);
-        q.yTitle = pn.view + (pn.view == "Log Mag" ? " (dB)" : "");
-        q.yUnits = pn.view == "Log Mag" || pn.view == "Phase" || pn.view == "Unwrp. Phase"
-                       ? nullptr
-                       : prefixUnits;
+        ViewAxis(pn.vw, pn.view.c_str(), &q.yTitle, &q.yUnits);
         DrawAxes(w, q, id);
         // Oldest (exported first) at the back: drawn first, highest.
         for (int32_t k = 0; k < drawn; ++k) {

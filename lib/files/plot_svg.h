@@ -80,6 +80,7 @@ private:
         int16_t display;
         int32_t first, last, every;
         int16_t xtp;
+        int16_t vw;  // the view drawn
         bool logX, integration;
         std::string measurement, settings, view;
         std::vector<Trace> traces;

@@ -38,6 +38,10 @@ TEST_F(DatexpPlot, FormatSwitchesFirstServed) {
         EXPECT_TRUE(e2e::Exists(dir / c.written)) << c.written << r.out;
         EXPECT_FALSE(e2e::Exists(dir / "RUN1.ASC"));
     }
+    // /A does not append one SVG document to another.
+    Datexp({"RUN1.46D", "/G", "/A"});
+    std::string once = e2e::ReadFile(dir / "RUN1.SVG");
+    EXPECT_EQ(once.find("<?xml", 1), std::string::npos);
     e2e::RunResult r = Datexp({"RUN1.46D", "/Gx"});
     EXPECT_NE(r.out.find("\nWarning:----- Bad switch #G, ignore trailing data"), std::string::npos);
     std::string svg = e2e::ReadFile(dir / "RUN1.SVG");

@@ -404,6 +404,23 @@ TEST_F(PlotTest, LongWaterfallsDrawASpreadOfTracesWithTheEnds) {
     EXPECT_NE(c.out.find(">#10  "), std::string::npos);
 }
 
+TEST_F(PlotTest, UserLabelsReachTheTitleEscaped) {
+    DisplaySpec s;
+    s.more = [] {
+        cat::EngUnits(1).set(1);
+        cat::EuLabel(1).set(14);  // USER: the user's own label
+        cat::UserLabel(1).set("<\xE6m&s>");
+    };
+    std::string in = dir / "IN.46D";
+    dxtest::WriteDisplayFile(in, s);
+    dxtest::FreshSettings();
+    exportOptions.outFormat = kPlotFormat;
+    Conversion c = dxtest::Convert(in, dir / "OUT.SVG");
+    ASSERT_EQ(c.result, 0);
+    EXPECT_NE(c.out.find("Ch2 EU: &lt;\xC2\xB5m&amp;s&gt;<"), std::string::npos);
+    EXPECT_EQ(c.out.find("Ch1 EU"), std::string::npos);
+}
+
 TEST(PlotText, AnalyserBytesBecomeEscapedUnicode) {
     struct Case {
         const char* in;
