@@ -93,8 +93,7 @@ void DrawAxes(SvgWriter& w, const Panel& p, int id) {
     double bottom = p.top + p.height;
     // Minor grid of a log axis: 2 to 9 in every decade.
     if (p.x.log) {
-        for (double dec = std::pow(10.0, std::floor(std::log10(p.x.lo))); dec <= p.x.hi;
-             dec *= 10)
+        for (double dec = std::pow(10.0, std::floor(std::log10(p.x.lo))); dec <= p.x.hi; dec *= 10)
             for (int k = 2; k <= 9; ++k) {
                 double v = dec * k;
                 if (v > p.x.lo && v < p.x.hi)
@@ -148,8 +147,7 @@ void Polyline(SvgWriter& w, const Panel& p, const std::vector<double>& xs,
 
 // The document around a body of height h: a standalone SVG file, or a heading and an
 // inline SVG element on the batch's page.
-void WriteDocument(FileSocket* out, const std::string& heading, double h,
-                   const std::string& body) {
+void WriteDocument(FileSocket* out, const std::string& heading, double h, const std::string& body) {
     SvgWriter w;
     if (exportOptions.plotPage) {
         w.Raw("<h2>");
@@ -221,10 +219,13 @@ const UnitEntry* XUnits(int16_t xtp) {
     switch (xtp) {
         case xFREQ:
         case xSWEEP:
-        case xOCT: return freqUnits;
+        case xOCT:
+            return freqUnits;
         case xTIME:
-        case xLAG: return timeUnits;
-        default: return nullptr;
+        case xLAG:
+            return timeUnits;
+        default:
+            return nullptr;
     }
 }
 
@@ -232,10 +233,14 @@ const char* XTitle(int16_t xtp) {
     switch (xtp) {
         case xFREQ:
         case xSWEEP:
-        case xOCT: return "Frequency";
-        case xTIME: return "Time";
-        case xLAG: return "Lag";
-        default: return "Point";
+        case xOCT:
+            return "Frequency";
+        case xTIME:
+            return "Time";
+        case xLAG:
+            return "Lag";
+        default:
+            return "Point";
     }
 }
 
@@ -457,8 +462,7 @@ int16_t FinishDisplayPlot(DisplayBuf& d, FileSocket* out) {
                 w.Num(x1 - x0);
                 w.Raw("\" height=\"");
                 w.Num(p.y.p0 - yt);
-                w.F("\" fill=\"%s\" data-x=\"%.9g\" data-y=\"%.9g\"/>\n", colour, v.x[i],
-                    v.y[i]);
+                w.F("\" fill=\"%s\" data-x=\"%.9g\" data-y=\"%.9g\"/>\n", colour, v.x[i], v.y[i]);
             }
         } else {
             Polyline(w, p, v.x, v.y, colour);
@@ -522,8 +526,7 @@ void CapturePlot::Write(FileSocket* out, bool readFailed) {
                   int8_t(cap_.min), int8_t(cap_.sec), int8_t(cap_.month), int8_t(cap_.day),
                   int(cap_.year));
     std::string third = stamp;
-    if (clipCount_)
-        third += "   clipped at full scale: " + std::to_string(clipCount_) + " samples";
+    if (clipCount_) third += "   clipped at full scale: " + std::to_string(clipCount_) + " samples";
     if (readFailed) third += "   (the samples end early)";
     std::string name = exportOptions.plotPage || exportOptions.plotName.empty()
                            ? std::string()
@@ -572,8 +575,7 @@ void CapturePlot::Write(FileSocket* out, bool readFailed) {
         w.F("<g class=\"clip\" fill=\"%s\">", kClipColour);
         if (k & 1) w.F("<rect x=\"%.2f\" y=\"%.2f\" width=\"1\" height=\"7\"/>", x, p.top);
         if (k & 2)
-            w.F("<rect x=\"%.2f\" y=\"%.2f\" width=\"1\" height=\"7\"/>", x,
-                p.top + p.height - 7);
+            w.F("<rect x=\"%.2f\" y=\"%.2f\" width=\"1\" height=\"7\"/>", x, p.top + p.height - 7);
         w.Raw("</g>\n");
     }
     if (seen_ == 0)
@@ -632,8 +634,8 @@ void WaterfallPlot::Write(FileSocket* out) {
     int id = 0;
     for (Panel& pn : panels_) {
         char letter = char('A' + pn.display);
-        std::string first = "Waterfall " + std::string(1, letter) + ":   " + pn.measurement +
-                            "   " + pn.view;
+        std::string first =
+            "Waterfall " + std::string(1, letter) + ":   " + pn.measurement + "   " + pn.view;
         if (!heading.empty()) heading += "; ";
         heading += XmlText(first.c_str());
         if (!exportOptions.plotPage && !exportOptions.plotName.empty() && id == 0)
@@ -667,8 +669,8 @@ void WaterfallPlot::Write(FileSocket* out) {
             for (size_t i = 0; i < tr.y.size(); ++i) {
                 if (pn.logX && !(tr.x[i] > 0)) continue;
                 xlo = std::min(xlo, tr.x[i]), xhi = std::max(xhi, tr.x[i]);
-                if (Drawable(tr.y[i])) ylo = std::min(ylo, double(tr.y[i])),
-                                       yhi = std::max(yhi, double(tr.y[i]));
+                if (Drawable(tr.y[i]))
+                    ylo = std::min(ylo, double(tr.y[i])), yhi = std::max(yhi, double(tr.y[i]));
             }
         if (xlo > xhi) xlo = pn.logX ? 1 : 0, xhi = pn.logX ? 10 : 1;
         if (xhi <= xlo) xhi = pn.logX ? xlo * 10 : xlo + 1;
@@ -771,13 +773,15 @@ void PlotViewedValues(float* dest, const uint8_t* points, int32_t count, int16_t
 
 void WritePlotPageHead(FileSocket* out, const char* title) {
     SvgWriter w;
-    w.Raw("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-          "<meta charset=\"UTF-8\"/>\n<title>");
+    w.Raw(
+        "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+        "<meta charset=\"UTF-8\"/>\n<title>");
     w.Text(title);
-    w.Raw("</title>\n<style>body{font-family:\"DejaVu Sans\",Arial,Helvetica,sans-serif;"
-          "margin:24px;background:#ffffff;color:#222222}h2{font-size:18px;margin:28px 0 6px}"
-          "svg{display:block;max-width:100%;height:auto;border:1px solid #e0e0e0}</style>\n"
-          "</head>\n<body>\n<h1>");
+    w.Raw(
+        "</title>\n<style>body{font-family:\"DejaVu Sans\",Arial,Helvetica,sans-serif;"
+        "margin:24px;background:#ffffff;color:#222222}h2{font-size:18px;margin:28px 0 6px}"
+        "svg{display:block;max-width:100%;height:auto;border:1px solid #e0e0e0}</style>\n"
+        "</head>\n<body>\n<h1>");
     w.Text(title);
     w.Raw("</h1>\n");
     ChunkWriter cw(out);

@@ -44,8 +44,8 @@ private:
     int64_t count_;
     int64_t seen_ = 0;
     int32_t cols_;
-    int32_t col_ = -1;        // the column being filled
-    int64_t nextStart_ = 0;   // the first sample of the next column
+    int32_t col_ = -1;       // the column being filled
+    int64_t nextStart_ = 0;  // the first sample of the next column
     std::vector<float> lo_, hi_;
     std::vector<uint8_t> clipped_;
     int64_t clipCount_ = 0;

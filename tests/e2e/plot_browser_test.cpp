@@ -79,9 +79,15 @@ protected:
     std::string Render(const std::string& file, int width, int height) {
         std::string png = file + ".png";
         std::vector<std::string> args = {
-            "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--hide-scrollbars", "--user-data-dir=" + (dir / ("profile-" + std::to_string(++runs))),
+            "--headless",
+            "--disable-gpu",
+            "--disable-quic",
+            "--no-first-run",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--hide-scrollbars",
+            "--user-data-dir=" + (dir / ("profile-" + std::to_string(++runs))),
             "--window-size=" + std::to_string(width) + "," + std::to_string(height),
             "--screenshot=" + png};
         if (geteuid() == 0) args.push_back("--no-sandbox");
@@ -93,9 +99,12 @@ protected:
 
     Probe Look(const std::string& png, int x0, int y0, int x1, int y1,
                const std::string& colour = "") {
-        std::vector<std::string> args = {kSource + "/tests/python/png_probe.py", dir / png,
-                                         std::to_string(x0), std::to_string(y0),
-                                         std::to_string(x1), std::to_string(y1)};
+        std::vector<std::string> args = {kSource + "/tests/python/png_probe.py",
+                                         dir / png,
+                                         std::to_string(x0),
+                                         std::to_string(y0),
+                                         std::to_string(x1),
+                                         std::to_string(y1)};
         if (!colour.empty()) args.push_back(colour);
         e2e::RunResult r = e2e::Run(python, args, dir.path());
         Probe p;
@@ -199,7 +208,9 @@ TEST_F(PlotBrowser, EveryKindDrawsAndTheBatchPageOpens) {
 
     for (const char* name : {"OCT", "CAP", "WF"}) {
         SCOPED_TRACE(name);
-        std::string in = std::string(name) + (name[0] == 'O' ? ".46D" : name[0] == 'C' ? ".46C" : ".46W");
+        std::string in = std::string(name) + (name[0] == 'O'   ? ".46D"
+                                              : name[0] == 'C' ? ".46C"
+                                                               : ".46W");
         e2e::RunResult r = Datexp({in, "/G", "/Wa0-29"});
         ASSERT_EQ(r.code, 0) << r.out;
         std::string svgName = std::string(name) + ".SVG";
@@ -209,7 +220,8 @@ TEST_F(PlotBrowser, EveryKindDrawsAndTheBatchPageOpens) {
         std::string png = Render(svgName, w, h);
         plottest::Group g = Checked(svgName, png, kCurve, 300);
         if (name[0] == 'C') {
-            Probe marks = Look(png, int(g.x.p0), int(g.y.p1) - 1, int(g.x.p1), int(g.y.p0) + 1, kClip);
+            Probe marks =
+                Look(png, int(g.x.p0), int(g.y.p1) - 1, int(g.x.p1), int(g.y.p0) + 1, kClip);
             EXPECT_GT(marks.count, 20) << "clipping marked";
         }
         if (name[0] == 'W') {

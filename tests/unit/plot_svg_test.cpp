@@ -51,8 +51,8 @@ std::vector<std::vector<std::vector<double>>> Blocks(const std::string& asc) {
     const std::string mark = "****DATA BEGINS****";
     for (size_t at = asc.find(mark); at != std::string::npos;) {
         size_t next = asc.find(mark, at + 1);
-        out.push_back(DataRows(asc.substr(at, next == std::string::npos ? std::string::npos
-                                                                        : next - at)));
+        out.push_back(
+            DataRows(asc.substr(at, next == std::string::npos ? std::string::npos : next - at)));
         at = next;
     }
     return out;
@@ -72,7 +72,9 @@ TEST_F(PlotTest, DisplayCurvesDrawTheViewedValuesOfTheTextExport) {
     };
     std::vector<Case> cases;
     auto add = [&](const char* what, DisplaySpec s, dxtest::PointFn f, bool logX, bool bars,
-                   double scale) { cases.push_back({what, s, f, logX, bars, scale}); };
+                   double scale) {
+        cases.push_back({what, s, f, logX, bars, scale});
+    };
     DisplaySpec s;
     add("log mag spectrum", s, dxtest::DefaultPoint, false, false, 1);
     s.view = 1;
@@ -305,8 +307,8 @@ TEST_F(PlotTest, CaptureTimeAxisAndEmptyCaptures) {
     EXPECT_DOUBLE_EQ(g.x.hi, 2048 / 262144.0);
     ASSERT_NE(g.Find("polygon"), nullptr);
     auto pts = g.Find("polygon")->Points();
-    EXPECT_TRUE(g.y.Near(g.y.Value(pts[pts.size() / 2 - 1].second),
-                         CaptureSampleValue(samples[2047])));
+    EXPECT_TRUE(
+        g.y.Near(g.y.Value(pts[pts.size() / 2 - 1].second), CaptureSampleValue(samples[2047])));
     EXPECT_EQ(c.out.find("clipped"), std::string::npos);
 
     // One kilopoint exports no block of samples.
@@ -359,8 +361,7 @@ TEST_F(PlotTest, WaterfallDrawsTheExportedTracesOldestAtTheBack) {
         ASSERT_EQ(pts.size(), traces[k].size() + 2) << "the curve and two floor corners";
         for (size_t i = 0; i < traces[k].size(); i += 41) {
             EXPECT_TRUE(g.x.Near(g.x.Value(pts[i].first), traces[k][i][0])) << k << " " << i;
-            EXPECT_TRUE(g.y.Near(g.y.Value(pts[i].second + off), traces[k][i][3]))
-                << k << " " << i;
+            EXPECT_TRUE(g.y.Near(g.y.Value(pts[i].second + off), traces[k][i][3])) << k << " " << i;
         }
     }
     EXPECT_EQ(prevOffset, 0.0);
@@ -427,9 +428,9 @@ TEST(PlotText, AnalyserBytesBecomeEscapedUnicode) {
         const char* out;
     } cases[] = {
         {"a<b & c>\"d'", "a&lt;b &amp; c&gt;&quot;d&#39;"},
-        {"\xE6s", "\xC2\xB5s"},             // micro sign
-        {"+\x0E", "+\xE2\x88\x9E"},          // the analyser's infinity glyph
-        {"90\xF8", "90\xC2\xB0"},            // degree sign
+        {"\xE6s", "\xC2\xB5s"},      // micro sign
+        {"+\x0E", "+\xE2\x88\x9E"},  // the analyser's infinity glyph
+        {"90\xF8", "90\xC2\xB0"},    // degree sign
         {"\x01\x1F\x7F", "\xE2\x98\xBA\xE2\x96\xBC\xE2\x8C\x82"},
         {"tab\there", "tab here"},
     };
@@ -441,7 +442,8 @@ TEST(PlotText, AnalyserBytesBecomeEscapedUnicode) {
 }
 
 TEST(PlotAxes, RoundTicksAndEngineeringLabels) {
-    EXPECT_EQ(Ticks(0, 102400, false), (std::vector<double>{0, 20000, 40000, 60000, 80000, 100000}));
+    EXPECT_EQ(Ticks(0, 102400, false),
+              (std::vector<double>{0, 20000, 40000, 60000, 80000, 100000}));
     EXPECT_EQ(Ticks(-25, 20, false), (std::vector<double>{-20, -10, 0, 10, 20}));
     EXPECT_EQ(Ticks(120, 9000, true), (std::vector<double>{200, 500, 1000, 2000, 5000}));
     // Decades only, over many decades.
@@ -451,8 +453,12 @@ TEST(PlotAxes, RoundTicksAndEngineeringLabels) {
         const UnitEntry* units;
         const char* text;
     } cases[] = {
-        {20000, freqUnits, "20 kHz"}, {0, freqUnits, "0 Hz"},     {0.0005, timeUnits, "500 \xE6s"},
-        {1.5e-3, timeUnits, "1.5 ms"}, {-0.25, prefixUnits, "-250 m"}, {1, prefixUnits, "1"},
+        {20000, freqUnits, "20 kHz"},
+        {0, freqUnits, "0 Hz"},
+        {0.0005, timeUnits, "500 \xE6s"},
+        {1.5e-3, timeUnits, "1.5 ms"},
+        {-0.25, prefixUnits, "-250 m"},
+        {1, prefixUnits, "1"},
         {-10, nullptr, "-10"},
     };
     for (const Case& c : cases) EXPECT_EQ(TickLabel(c.v, c.units), c.text) << c.v;

@@ -28,8 +28,9 @@ struct Map {
     // How far a value may stand from the one drawn when coordinates carry two decimals.
     bool Near(double drawn, double want) const {
         double perPx = 0.0051 / std::fabs(p1 - p0);
-        if (log) return std::fabs(std::log10(drawn) - std::log10(want)) <=
-                        perPx * (std::log10(hi) - std::log10(lo)) + 1e-12;
+        if (log)
+            return std::fabs(std::log10(drawn) - std::log10(want)) <=
+                   perPx * (std::log10(hi) - std::log10(lo)) + 1e-12;
         return std::fabs(drawn - want) <= perPx * (hi - lo) + 1e-9 * std::fabs(want);
     }
 };
