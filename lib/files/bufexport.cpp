@@ -12,6 +12,7 @@
 #include "files/export_names.h"
 #include "files/export_options.h"
 #include "files/numfmt.h"
+#include "files/plot_svg.h"
 #include "frame/console.h"
 #include "io/bytes.h"
 #include "io/outp.h"
@@ -51,6 +52,7 @@ BufferExport::BufferExport(int16_t kind) : readAnswer(ConsoleReadLine), branch(k
 BufferExport::~BufferExport() {
     delete hdrSoc;
     delete axis;
+    delete plot;
     delete[] traceAvg[0];
     delete[] traceAvg[1];
     if (bb) FreeBigBuf();
@@ -83,7 +85,8 @@ int16_t BufferExport::Export(SpanSocket* out, ExportNames* nameSet) {
 
 void BufferExport::Line(const char* text, int len) {
     MsgRaw("%s", text);
-    // Only text output carries the header lines; MAT and UFF have fields of their own.
+    // Only text output carries the header lines; MAT and UFF have fields of their own and a
+    // plot shows them in its title.
     if (!exportOptions.dataOnly && exportOptions.outFormat == 0) outSoc->write(text, uint16_t(len));
 }
 
@@ -137,13 +140,14 @@ int16_t BufferExport::ExportCapture() {
 }
 
 int16_t BufferExport::ExportBlocks(int16_t display) {
-    if (branch == 3)
-        return exportOptions.outFormat == 0 ? ExportTraces(display) : ExportTracesBinary(display);
-    if (exportOptions.outFormat == 2) {
+    const int16_t fmt = exportOptions.outFormat;
+    if (branch == 3) return fmt == 1 || fmt == 2 ? ExportTracesBinary(display) : ExportTraces(display);
+    if (fmt == kPlotFormat) return PlotCapture();
+    if (fmt == 2) {
         ExportSamplesMat();
         return 0;
     }
-    if (exportOptions.outFormat == 1) {
+    if (fmt == 1) {
         ExportSamplesUff();
         return 0;
     }
@@ -233,4 +237,24 @@ UffNodes BufferUffNodes(ExportNames* names) {
     ModalEntry* e = names ? FindModalEntry(names->input.c_str()) : nullptr;
     if ((e && e->respDir != kNoModalParams) || exportOptions.modalGiven) return StoredUffNodes();
     return UffNodes{};
+}
+
+int16_t BufferExport::PlotCapture() {
+    CapturePlot plot(cap, int64_t(blocks < 0 ? 0 : blocks) * kSamplesPerBlock);
+    bool failed = false;
+    float values[kSamplesPerBlock];
+    for (int32_t b = 0; b < blocks; ++b) {
+        if (inSoc->read(bb, kSampleBlockLen) != 0) {
+            Msg("Problem reading data: process aborted");
+            failed = true;
+            break;
+        }
+        ScaleSamples(bb, kSamplesPerBlock);
+        std::memcpy(values, bb, sizeof values);
+        plot.Add(values, kSamplesPerBlock);
+        MsgRaw("*");
+    }
+    if (!failed) MsgRaw("\n");
+    plot.Write(outSoc, failed);
+    return 0;
 }

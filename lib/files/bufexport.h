@@ -13,6 +13,7 @@ class SpanSocket;
 class MemSocket;
 class XAxis;
 struct ExportNames;
+class WaterfallPlot;
 
 // One display's record in the waterfall header block (262 bytes; the fields read here).
 //    0 traceCount (unsigned 32-bit)   4 xtp (signed 16-bit)
@@ -75,6 +76,7 @@ private:
     int16_t ExportBlocks(int16_t display);
     int16_t WaterfallAxis(int16_t display);
     int16_t ExportTraces(int16_t display);
+    int16_t PlotCapture();  // the samples as a plot (datexp /G)
     void AskRange(int16_t display);
     void Line(const char* text, int len);  // console and, unless dataOnly, the output
 
@@ -97,6 +99,7 @@ private:
     XAxis* axis = nullptr;
     int32_t points = 0;            // points per trace
     int32_t lines = 0;             // point bound of the current display
+    WaterfallPlot* plot = nullptr; // the traces drawn, when the output is a plot
 };
 
 // Converts count little-endian 32-bit sample integers in place into floats (host order),

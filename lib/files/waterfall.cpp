@@ -30,6 +30,7 @@
 #include "files/export_options.h"
 #include "files/filetype.h"
 #include "files/numfmt.h"
+#include "files/plot_svg.h"
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/bytes.h"
@@ -89,6 +90,17 @@ bool AxisFits(int16_t display, int16_t xtp) {
         default: return false;
     }
 }
+
+// Takes the settings text of a plotted waterfall: its first lines still reach the console.
+class DiscardSocket : public FileSocket {
+public:
+    int16_t open() override { return 0; }
+    int16_t write(const void*, uint16_t) override { return 0; }
+    int16_t writeStr(const char*) override { return 0; }
+    int16_t writeText(const char*) override { return 0; }
+    int16_t close() override { return 0; }
+    int16_t reset() override { return 0; }
+};
 
 }  // namespace
 
@@ -160,6 +172,13 @@ int16_t BufferExport::ReadWaterfall() {
 }
 
 int16_t BufferExport::ExportWaterfall() {
+    DiscardSocket discard;
+    FileSocket* textSoc = outSoc;
+    if (exportOptions.outFormat == kPlotFormat) {
+        delete plot;
+        plot = new WaterfallPlot;
+        textSoc = &discard;
+    }
     for (int16_t d = 0; d < 2; ++d) {
         uint32_t count = wfDisp[d].traceCount;
         if (!count) continue;
@@ -176,20 +195,21 @@ int16_t BufferExport::ExportWaterfall() {
             if (first > last) last = first;
         }
         blocks = int32_t(wfData[d] & 0xFFFF);
-        // MAT and UFF outputs hold the traces alone.
-        if (!exportOptions.dataOnly && last >= 0 && exportOptions.outFormat == 0) {
+        // MAT and UFF outputs hold the traces alone; a plot's settings text is discarded.
+        if (!exportOptions.dataOnly && last >= 0 &&
+            (exportOptions.outFormat == 0 || exportOptions.outFormat == kPlotFormat)) {
             int16_t g = Group(d);
             uint16_t mask = uint16_t(1u << g);  // the group is 0..2, checked with the axis
-            WriteSettingsText(outSoc, measLst, SettingsLabels(measLst), mask, d);
-            WriteSettingsText(outSoc, inputLst, SettingsLabels(inputLst), mask, 0);
-            WriteSettingsText(outSoc, trigLst, SettingsLabels(trigLst), mask, 0);
-            WriteSettingsText(outSoc, srcLst, SettingsLabels(srcLst), mask, 0);
+            WriteSettingsText(textSoc, measLst, SettingsLabels(measLst), mask, d);
+            WriteSettingsText(textSoc, inputLst, SettingsLabels(inputLst), mask, 0);
+            WriteSettingsText(textSoc, trigLst, SettingsLabels(trigLst), mask, 0);
+            WriteSettingsText(textSoc, srcLst, SettingsLabels(srcLst), mask, 0);
         }
         if (TransferTag(inSoc, kDataTag, 0) != 0) {
             Msg("%s", kInvalid);
             return 3;
         }
-        if (exportOptions.showViewed && cat::ViewType(d).value(dLive) >= 7) {
+        if (exportOptions.showViewed && cat::ViewType(d).value(dLive) >= 7 && !plot) {
             exportOptions.showViewed = 0;
             Msg("%s viewed data not shown", cat::ViewType(d).text(0, dLive));
         }
@@ -198,6 +218,7 @@ int16_t BufferExport::ExportWaterfall() {
             return 3;
         }
     }
+    if (plot) plot->Write(outSoc);
     return 0;
 }
 
@@ -260,6 +281,14 @@ int16_t BufferExport::WaterfallAxis(int16_t display) {
 int16_t BufferExport::ExportTraces(int16_t d) {
     if (WaterfallAxis(d) != 0) return 1;
     const WfDisplay& w = wfDisp[d];
+    if (plot && last >= 0) {
+        // Octave bands and logarithmic sweeps are drawn against a log frequency axis.
+        int16_t g = Group(d);
+        bool logX = g == 1 || (g == 2 && cat::SweepType(d).value(dLive) == 1);
+        int16_t kind = g == 1 ? int16_t(xOCT) : g == 2 ? int16_t(xSWEEP) : w.xtp;
+        plot->BeginDisplay(d, first, last, kind, logX, groupA == 1);
+    }
+    bool drawing = false;
     const int32_t count = int32_t(w.traceCount);
     const int32_t ringW = w.ringPos & 0x7FFF;
     bool wrapped = (w.ringPos & 0x8000) != 0;
@@ -292,7 +321,10 @@ int16_t BufferExport::ExportTraces(int16_t d) {
             return 0;
         }
         if (done) continue;  // the rest of the display's blocks are read, not shown
-        if (viewed) ViewedValues(viewedVals, points8, kPointsPerBlock, d);
+        if (plot)
+            PlotViewedValues(viewedVals, points8, kPointsPerBlock, d);
+        else if (viewed)
+            ViewedValues(viewedVals, points8, kPointsPerBlock, d);
         for (int32_t p = 0; p < kPointsPerBlock && !done; ++p) {
             if (i >= points) {  // a trace starts
                 if (!wrapped && stop >= t0) {
@@ -306,7 +338,17 @@ int16_t BufferExport::ExportTraces(int16_t d) {
                 i = 0;
                 t = --t0;
                 inRange = first <= t && t <= last;
-                if (inRange) {
+                drawing = plot && inRange && plot->Wanted(t);
+                if (inRange && plot) {
+                    // The console shows what the text export shows; the file gets the plot.
+                    float avg = t >= 1 && t <= count ? traceAvg[d][t - 1] : avgCap[d];
+                    MsgRaw("\r\n-----Waterfall:%c Trace #%d Data -----\r\n", letter, int(t));
+                    if (groupA == 1)
+                        MsgRaw("-- Integration time: %8.5f (s) -- \r\n", double(avg));
+                    else
+                        MsgRaw("-- Num of Avg.: %ld --\r\n", long(avg));
+                    if (drawing) plot->BeginTrace(t, avg);
+                } else if (inRange) {
                     char line[160];
                     int n = std::snprintf(line, sizeof line,
                                           "\r\n-----Waterfall:%c Trace #%d Data -----\r\n",
@@ -340,7 +382,9 @@ int16_t BufferExport::ExportTraces(int16_t d) {
                     if (c - text >= kTextChunk) flush();
                 }
             }
-            if (inRange && i <= bound) {
+            if (drawing && i <= bound) {
+                plot->Point(axis->x(i), viewedVals[p]);
+            } else if (inRange && i <= bound && !plot) {
                 const uint8_t* pt = points8 + 8 * p;
                 float re = GetLEFloat(pt), im = GetLEFloat(pt + 4);
                 c += viewed ? FormatPointLineViewed(axis->x(i), re, im, viewedVals[p], c)
