@@ -483,6 +483,7 @@ void Help() {
 
 int Main(int argc, char** argv) {
     static Tool tool;
+    tool.name = "arbgen";
     tool.upperCaseNames = false;
     tool.doSwitch = DoSwitch;
     tool.convertFile = ConvertAscii;

@@ -126,6 +126,7 @@ void FormatSwitch(const char* token, int16_t format) {
 
 const Tool kTool = [] {
     Tool t;
+    t.name = "datexp";
     t.upperCaseNames = true;
     t.doSwitch = DoSwitch;
     t.convertFile = ConvertFile;
