@@ -278,7 +278,7 @@ std::string ExportSettings(const TempDir& dir, const std::string& display, int* 
 // ---- The real files --------------------------------------------------------------------
 
 TEST(TrcimpReal, ConvertsTheRealFiles) {
-    if (!HaveSharedSdf()) GTEST_SKIP() << "no shared SDF files";
+    NEED_OR_SKIP(HaveSharedSdf(), "the shared SDF files");
     struct Expect {
         const char* name;
         int16_t group;
@@ -348,7 +348,7 @@ TEST(TrcimpReal, ConvertsTheRealFiles) {
 // lists the SDF's own first 801 frequencies (its first x value plus k times its line
 // spacing) with the SDF's values.
 TEST(TrcimpReal, WideSpectrumKeepsTheFrequenciesOfTheSdfFile) {
-    NEED_OR_SKIP(HaveSharedSdf(), "the shared SDF files (" + SharedSdf("") + ")");
+    NEED_OR_SKIP(HaveSharedSdf(), "the shared SDF files");
     TempDir dir;
     std::string sdf = ReadFile(SharedSdf("HP35670A.DAT"));
     size_t data = Be32(sdf, 2 + 36);
@@ -383,7 +383,7 @@ TEST(TrcimpReal, WideSpectrumKeepsTheFrequenciesOfTheSdfFile) {
 // The platform version decides the settings a display file holds; every version's file
 // is read back by DATEXP.
 TEST(TrcimpReal, EveryPlatformVersionIsReadBack) {
-    if (!HaveSharedSdf()) GTEST_SKIP() << "no shared SDF files";
+    NEED_OR_SKIP(HaveSharedSdf(), "the shared SDF files");
     struct Case {
         const char* sw;
         const char* version;

@@ -18,6 +18,7 @@
 #include "files/buffer.h"
 #include "params/action.h"
 #include "trcimp.h"
+#include "needs.h"
 
 using namespace trcimp;
 
@@ -412,7 +413,7 @@ TEST_F(SdfConvTest, DamagedRealFilesConvertOrAreRefused) {
 #else
     const std::string shared = "/nonexistent/";
 #endif
-    if (ReadAll(shared + "HP35670A.DAT").empty()) GTEST_SKIP() << "no shared SDF files";
+    NEED_OR_SKIP(!ReadAll(shared + "HP35670A.DAT").empty(), "the shared SDF files");
     // Many small files are written: a memory file system where there is one.
     std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string pattern = base + "/sdfdamage-XXXXXX";
