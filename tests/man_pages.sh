@@ -9,7 +9,7 @@ if ! command -v man >/dev/null 2>&1; then
         echo "man is not installed (CI=true)"
         exit 1
     fi
-    echo "man is not installed: man pages not checked"
+    echo "skipped: man is not installed, so the man pages are not checked"
     exit 77
 fi
 status=0

@@ -8,6 +8,7 @@
 #include "files/buffer.h"
 #include "params/axes.h"
 #include "unit/display_fixture.h"
+#include "needs.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ std::string Json(const std::vector<Matrix>& ms) {
 class MatExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("/usr/bin/python3 -c 'import scipy.io' 2>/dev/null") != 0)
-            GTEST_SKIP() << "python3-scipy is not installed";
+        NEED_OR_SKIP(std::system("/usr/bin/python3 -c 'import scipy.io' 2>/dev/null") == 0,
+                     "python3-scipy");
         FreshSettings();
         exportOptions.outFormat = 2;
     }
