@@ -28,7 +28,7 @@ inline bool CommandWorks(const char* command) {
 #define NEED_OR_SKIP(present, what)                                              \
     do {                                                                         \
         if (!(present)) {                                                        \
-            if (dxtest::UnderCi()) FAIL() << (what) << " is missing (CI=true)";  \
-            GTEST_SKIP() << (what) << " is missing";                             \
+            if (dxtest::UnderCi()) FAIL() << "missing (CI=true): " << (what);    \
+            GTEST_SKIP() << "missing: " << (what);                               \
         }                                                                        \
     } while (0)
