@@ -591,7 +591,8 @@ bool NumberScanner::DataEndWord(std::string* word, int64_t* line) {
     int64_t lines = 0, left = endWordAt_;
     if (platform::SeekStart(file_, 0)) {
         while (left > 0) {
-            size_t got = std::fread(buf_, 1, size_t(std::min<int64_t>(left, int64_t(size_))), file_);
+            size_t got =
+                std::fread(buf_, 1, size_t(std::min<int64_t>(left, int64_t(size_))), file_);
             if (got == 0) break;
             lines += std::count(buf_, buf_ + got, '\n');
             left -= int64_t(got);

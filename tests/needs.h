@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace dxtest {
 
@@ -25,10 +26,10 @@ inline bool CommandWorks(const char* command) {
 }  // namespace dxtest
 
 // In a test body: skip (or, under CI, fail) unless present holds; what names the need.
-#define NEED_OR_SKIP(present, what)                                              \
-    do {                                                                         \
-        if (!(present)) {                                                        \
-            if (dxtest::UnderCi()) FAIL() << "missing (CI=true): " << (what);    \
-            GTEST_SKIP() << "missing: " << (what);                               \
-        }                                                                        \
+#define NEED_OR_SKIP(present, what)                                           \
+    do {                                                                      \
+        if (!(present)) {                                                     \
+            if (dxtest::UnderCi()) FAIL() << "missing (CI=true): " << (what); \
+            GTEST_SKIP() << "missing: " << (what);                            \
+        }                                                                     \
     } while (0)

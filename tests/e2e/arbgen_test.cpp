@@ -104,12 +104,20 @@ TEST(ArbgenConvert, SamplesArePaddedToTheBufferLength) {
     } cases[] = {
         {1000, {}, 4096, 4, "", ""},
         // a multiple of 1024; the header still says 4, so 904 samples are not played
-        {5000, {}, 5120, 4, "",
+        {5000,
+         {},
+         5120,
+         4,
+         "",
          "\nWARNING: 904 samples beyond the buffer length: the analyser plays only the first "
          "4k points"},
         {4096, {}, 4096, 4, "", ""},
         {1000, {"/L5"}, 6144, 6, "\nWARNING: adjusting length up to next page boundary", ""},
-        {3000, {"/L0"}, 3072, 0, "",
+        {3000,
+         {"/L0"},
+         3072,
+         0,
+         "",
          "\nWARNING: 3000 samples beyond the buffer length: the analyser plays only the first "
          "0k points"},
     };
@@ -125,14 +133,13 @@ TEST(ArbgenConvert, SamplesArePaddedToTheBufferLength) {
         RunResult r = Arbgen(args, dir);
         EXPECT_EQ(r.code, 0);
         bool padded = size_t(c.count) < c.samples;
-        std::string head = std::string("\n\nParsing command line") + c.warning +
-                           "\nProcessing data points " + c.beyond +
-                           (padded ? "\nPadding output file." : "") +
-                           "\n\nDX462 Cap/Arb File\nLength = " + std::to_string(c.lenKpts) +
-                           "k points\n";
+        std::string head =
+            std::string("\n\nParsing command line") + c.warning + "\nProcessing data points " +
+            c.beyond + (padded ? "\nPadding output file." : "") +
+            "\n\nDX462 Cap/Arb File\nLength = " + std::to_string(c.lenKpts) + "k points\n";
         EXPECT_EQ(r.out.substr(0, head.size()), head);
-        std::string tail = "\nChannel 2 input range = +0 dBV\nSamples read = " +
-                           std::to_string(c.count);
+        std::string tail =
+            "\nChannel 2 input range = +0 dBV\nSamples read = " + std::to_string(c.count);
         EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail);
 
         std::string file = ReadFile(dir / "out.46c");
@@ -228,8 +235,7 @@ TEST(ArbgenConvert, WeakTextEmptyAndEndlessInputs) {
         const char* end;   // the word that ended the data, as its warning says
     } cases[] = {
         {"empty", "", 0, "0.00000", ""},
-        {"text", "hello world\r\n1 2 3\r\n", 0, "0.00000",
-         "\nWARNING: data end at line 1: hello"},
+        {"text", "hello world\r\n1 2 3\r\n", 0, "0.00000", "\nWARNING: data end at line 1: hello"},
         {"weak", "0.05\n-0.0625\n0.01\n", 3, "0.0625000", ""},
         {"stops at text", "0.5\n0.25\nnan\n0.75\n", 2, nullptr,
          "\nWARNING: data end at line 3: nan"},

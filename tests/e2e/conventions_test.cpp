@@ -58,8 +58,7 @@ TEST(Conventions, DoubleDashEndsTheSwitches) {
     // A switch after "--" is a name: a third one is refused as a surplus name.
     e2e::RunResult surplus = e2e::Run("dskjoin", {"--", "A", "B", "/?"}, dir.path());
     EXPECT_EQ(surplus.code, 1);
-    EXPECT_NE(surplus.out.find("---more than 2 file names /?"), std::string::npos)
-        << surplus.out;
+    EXPECT_NE(surplus.out.find("---more than 2 file names /?"), std::string::npos) << surplus.out;
 }
 
 }  // namespace

@@ -320,9 +320,9 @@ TEST(TrcimpReal, ConvertsTheRealFiles) {
         std::string upperIn = in;
         for (char& ch : upperIn) ch = char(std::toupper(static_cast<unsigned char>(ch)));
         // The 1600 lines of the HP35670A file are more than a display holds.
-        std::string cut = e.group == 0
-                              ? "\nWARNING: 1600 lines: the display keeps 800 lines, 0 Hz to 6.4 kHz"
-                              : "";
+        std::string cut =
+            e.group == 0 ? "\nWARNING: 1600 lines: the display keeps 800 lines, 0 Hz to 6.4 kHz"
+                         : "";
         EXPECT_EQ(r.out, "\nReading SDF file: " + upperIn + "\nCreating DX462 File: " + out + cut);
 
         DisplayFile d = ParseDisplay(ReadFile(dir / out));

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "files/buffer.h"
+#include "needs.h"
 #include "params/axes.h"
 #include "unit/display_fixture.h"
-#include "needs.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "files/buffer.h"
+#include "needs.h"
 #include "params/action.h"
 #include "trcimp.h"
-#include "needs.h"
 
 using namespace trcimp;
 
@@ -194,8 +194,7 @@ TEST_F(SdfConvTest, WideSpectrumKeepsItsLineSpacing) {
         std::string out = Convert();
         EXPECT_EQ(cat::FftLines().value(), 3) << c.what;
         EXPECT_EQ(cat::Span().value(), c.spanIndex) << c.what;
-        EXPECT_NEAR(cat::StartFreq().start.stored.count * (102400.0 / 0x19000000), c.startHz,
-                    0.01)
+        EXPECT_NEAR(cat::StartFreq().start.stored.count * (102400.0 / 0x19000000), c.startHz, 0.01)
             << c.what;
         if (c.warning)
             EXPECT_EQ(out.substr(0, std::strlen(c.warning)), c.warning) << c.what;
