@@ -420,10 +420,22 @@ int16_t ConvertAscii(const char* in, const char* out) {
         stage = " reading input file.";
         Fail("in");
     }
+    std::string word;
+    int64_t wordLine = 0;
+    if (scan.DataEndWord(&word, &wordLine))
+        Msg("WARNING: data end at line %lld: %s", static_cast<long long>(wordLine), word.c_str());
     std::fclose(inFile);
     inFile = nullptr;
+    const int64_t samplesRead = c;
 
     if (peak < 0.1) Msg("WARNING: Poor data scaling. Peak magnitude = %#g\n", peak);
+    // The header tells the analyser how much of the buffer to play; what lies beyond it is
+    // in the file but never played.
+    const int64_t played = int64_t(std::max<int16_t>(optLength, 0)) * 1024;
+    if (samplesRead > played)
+        Msg("WARNING: %lld samples beyond the buffer length: the analyser plays only the first "
+            "%dk points",
+            static_cast<long long>(samplesRead - played), int(std::max<int16_t>(optLength, 0)));
 
     if (!(testFlags & 1)) {
         stage = " padding output file.";
@@ -448,6 +460,7 @@ int16_t ConvertAscii(const char* in, const char* out) {
     if (bad) Fail("write");
 
     ShowHeader(image, cap);
+    Msg("Samples read = %lld", static_cast<long long>(samplesRead));
     return 0;
 }
 
@@ -483,6 +496,7 @@ void Help() {
 
 int Main(int argc, char** argv) {
     static Tool tool;
+    tool.name = "arbgen";
     tool.upperCaseNames = false;
     tool.doSwitch = DoSwitch;
     tool.convertFile = ConvertAscii;
@@ -526,6 +540,8 @@ NumberScanner::~NumberScanner() { delete[] buf_; }
 
 int NumberScanner::Refill() {
     if (eof_ || error_) return -1;
+    Discard(end_);  // called only when every byte of the buffer was read
+    pos_ = end_ = 0;
     size_t got = std::fread(buf_, 1, size_, file_);
     if (got == 0) {
         if (std::ferror(file_))
@@ -534,9 +550,56 @@ int NumberScanner::Refill() {
             eof_ = true;
         return -1;
     }
-    pos_ = 0;
     end_ = got;
     return buf_[0];
+}
+
+// Before the first n bytes of the buffer are dropped: what they tell of the line start
+// and of the input offset.
+void NumberScanner::Discard(size_t n) {
+    size_t i = n;
+    while (i > 0 && (buf_[i - 1] == ' ' || buf_[i - 1] == '\t')) --i;
+    if (i > 0) frontStartsLine_ = buf_[i - 1] == '\n' || buf_[i - 1] == '\r';
+    discarded_ += int64_t(n);
+}
+
+// Whether only blanks stand between the start of the line and the read position.
+bool NumberScanner::AtLineStart() const {
+    size_t i = pos_;
+    while (i > 0 && (buf_[i - 1] == ' ' || buf_[i - 1] == '\t')) --i;
+    if (i == 0) return frontStartsLine_;
+    return buf_[i - 1] == '\n' || buf_[i - 1] == '\r';
+}
+
+// Past the next line end (or to the end of the input).
+void NumberScanner::SkipLine() {
+    for (;;) {
+        const void* nl = std::memchr(buf_ + pos_, '\n', end_ - pos_);
+        if (nl) {
+            pos_ = size_t(static_cast<const unsigned char*>(nl) - buf_) + 1;
+            return;
+        }
+        pos_ = end_;
+        if (Refill() < 0) return;
+    }
+}
+
+bool NumberScanner::DataEndWord(std::string* word, int64_t* line) {
+    if (endWordAt_ < 0) return false;
+    *word = endWord_;
+    // The data are over, so the buffer is free to count the line ends before the word.
+    int64_t lines = 0, left = endWordAt_;
+    if (platform::SeekStart(file_, 0)) {
+        while (left > 0) {
+            size_t got =
+                std::fread(buf_, 1, size_t(std::min<int64_t>(left, int64_t(size_))), file_);
+            if (got == 0) break;
+            lines += std::count(buf_, buf_ + got, '\n');
+            left -= int64_t(got);
+        }
+    }
+    *line = lines + 1;
+    return true;
 }
 
 namespace {
@@ -722,6 +785,7 @@ __attribute__((always_inline)) inline bool PointNumber(const unsigned char* p, u
 // that nearly every number lies whole in the buffer.
 void NumberScanner::Compact() {
     if (pos_ > 0) {
+        Discard(pos_);
         std::memmove(buf_, buf_ + pos_, end_ - pos_);
         end_ -= pos_;
         pos_ = 0;
@@ -805,8 +869,16 @@ NumberScanner::Result NumberScanner::Next(double* x) {
     if (done_) return error_ ? kError : kNone;
     for (;;) {
         while (pos_ < end_ && IsSpace(buf_[pos_])) ++pos_;
-        if (pos_ < end_ || Refill() < 0) break;
+        if (pos_ < end_) {
+            if ((buf_[pos_] == '#' || buf_[pos_] == '%') && AtLineStart()) {
+                SkipLine();
+                continue;
+            }
+            break;
+        }
+        if (Refill() < 0) break;
     }
+    const int64_t tokenAt = discarded_ + int64_t(pos_);
     int c = Peek();
     rawLen_ = 0;
     rawOverflow_ = false;
@@ -874,6 +946,17 @@ NumberScanner::Result NumberScanner::Next(double* x) {
     }
     if (!any) {
         done_ = true;
+        if (c >= 0 || rawLen_ > 0) {  // a word, not the end of the input
+            endWordAt_ = tokenAt;
+            endWord_.assign(raw_, size_t(std::min(rawLen_, 40)));
+            while (c >= 0 && !IsSpace(c) && endWord_.size() < 40) {
+                endWord_.push_back(char(c));
+                Advance();
+                c = Peek();
+            }
+            for (char& ch : endWord_)
+                if (static_cast<unsigned char>(ch) < ' ' || ch == 0x7F) ch = '?';
+        }
         return error_ ? kError : kNone;
     }
     if (c == 'e' || c == 'E') {

@@ -173,6 +173,7 @@ int16_t RunPageBatch() {
 
 const Tool kTool = [] {
     Tool t;
+    t.name = "datexp";
     t.upperCaseNames = true;
     t.doSwitch = DoSwitch;
     t.convertFile = ConvertFile;

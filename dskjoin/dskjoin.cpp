@@ -17,6 +17,7 @@ namespace {
 
 const Tool kTool = [] {
     Tool t;
+    t.name = "dskjoin";
     t.upperCaseNames = true;
     t.doSwitch = DoSwitch;
     t.convertFile = ConvertFile;

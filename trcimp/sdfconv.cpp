@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "files/buffer.h"
 #include "frame/console.h"
 #include "params/action.h"
+#include "params/util.h"
 
 namespace trcimp {
 
@@ -49,6 +51,14 @@ int16_t Clamp16(double x) {
     if (x > 32767.0) return 32767;
     if (x < -32768.0) return -32768;
     return int16_t(x);
+}
+
+// A frequency for a message: "0 Hz", "6.4 kHz".
+std::string HzText(double hz) {
+    if (hz == 0.0) return "0 Hz";
+    char buf[kEngOutSize];
+    EngFormat(buf, hz, freqUnits, 4, 0, sizeof buf);
+    return buf;
 }
 
 float ToFloat(double x) {
@@ -142,6 +152,24 @@ void ConvertFft(FileSocket* out) {
             w = p->value;
     }
     if (w == 8) --lines;
+    // A spectrum of more lines than the display's 800 keeps its line spacing: the span
+    // goes down one step for each doubling beyond 800 lines, and the display takes the
+    // first 801 points at their own frequencies. (Cutting a time record or a correlation
+    // so would change its sample interval, so those keep 800 lines of the full span, as
+    // does a spectrum whose span cannot go down that far.)
+    int32_t take = n;
+    bool spectrum = !(meas >= 2 && meas <= 6) && !(meas >= 11 && meas <= 13);
+    if (spectrum && lines > 3 && cat::Span(0).value(dLive) - (lines - 3) >= 0) {
+        cat::Span(0).set(int16_t(cat::Span(0).value(dLive) - (lines - 3)));
+        SetFreqFromHz(start, 0, &cat::StartFreq(0));
+        int base = cat::BaseFreq(0).value(dLive);
+        FreqValue first = cat::StartFreq(0).start.live, last = cat::StartFreq(0).end.live;
+        CountToHz(first, base);
+        CountToHz(last, base);
+        Msg("WARNING: %d lines: the display keeps 800 lines, %s to %s", 100 << lines,
+            HzText(first.hz).c_str(), HzText(last.hz).c_str());
+        take = 801;
+    }
     cat::Window(0).set(w);
     cat::FftLines(0).set(int16_t(lines < 0 ? 0 : lines > 3 ? 3 : lines));
 
@@ -155,7 +183,7 @@ void ConvertFft(FileSocket* out) {
 
     int32_t avgs = SdfGet32(mh, 30);
     cat::NumAvgs(0).set(int16_t(avgs < 2 ? 2 : avgs > 32767 ? 32767 : avgs));
-    WriteTrace(out, n);
+    WriteTrace(out, take);
 }
 
 void ConvertOctave(FileSocket* out) {

@@ -22,6 +22,7 @@ namespace {
 
 const Tool kTool = [] {
     Tool t;
+    t.name = "trcimp";
     t.upperCaseNames = true;
     t.doSwitch = DoSwitch;
     t.convertFile = ConvertFile;

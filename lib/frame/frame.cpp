@@ -14,11 +14,13 @@
 
 FileNames fileNames;
 uint16_t debugFlags = 0;
+const char* const kRevision = "2.10";
 
 namespace {
 
 const Tool kNoTool{};
 const Tool* currentTool = &kNoTool;
+bool switchesEnded = false;  // a "--" on the command line: the tokens after it are names
 
 // A token starting with '/' is a file name only when its first path component names an
 // entry of the root directory ("/home/me/RUN1.46D"); "/U", "/B2", "/Q/tmp/x" and "//" are
@@ -80,13 +82,29 @@ std::string IniName(const char* argv0) {
     return self + ".ini";
 }
 
+// --help and --version: the text, then the program ends with exit code 0, as a Unix
+// tool does (the DOS switch /? ends with 1).
+[[noreturn]] void StopWithInfo(const Tool& tool, bool version, const char* argv0) {
+    if (version) {
+        std::string name = tool.name && *tool.name ? tool.name : argv0 ? argv0 : "";
+        size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos) name.erase(0, slash + 1);
+        MsgRaw("%s revision %s, built %s %s\n", name.c_str(), kRevision, __DATE__, __TIME__);
+        ConsoleFlush();  // the line ends already
+    } else {
+        if (tool.help) tool.help();
+        ConsoleEnd();
+    }
+    std::exit(0);
+}
+
 }  // namespace
 
 void SetTool(const Tool* tool) { currentTool = tool ? tool : &kNoTool; }
 const Tool& CurrentTool() { return *currentTool; }
 
 int16_t HandleArg(const char* token, FileNames* names, int16_t* count, int16_t maxNames) {
-    if (IsSwitch(token)) {
+    if (!switchesEnded && IsSwitch(token)) {
         const Tool& tool = CurrentTool();
         return tool.doSwitch ? tool.doSwitch(token) : CommonSwitch(token, false);
     }
@@ -112,13 +130,28 @@ int16_t HandleArg(const char* token, FileNames* names, int16_t* count, int16_t m
 
 int16_t ParseArgs(int argc, char** argv, FileNames* names, int16_t maxNames) {
     const Tool& tool = CurrentTool();
+    // --version answers before anything is parsed or announced.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) StopWithInfo(tool, true, argv[0]);
     int16_t count = 0;
     names->count = 0;
     if (tool.onStage) tool.onStage(ParseStage::IniFile, argc - 1);
     ParseIniFile(IniName(argc > 0 ? argv[0] : nullptr), names, &count, maxNames);
     if (tool.onStage) tool.onStage(ParseStage::CommandLine, argc - 1);
     int16_t result = 0;
-    for (int i = 1; i < argc; ++i) result |= HandleArg(argv[i], names, &count, maxNames);
+    switchesEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!switchesEnded) {
+            const std::string token = argv[i];
+            if (token == "--") {
+                switchesEnded = true;
+                continue;
+            }
+            if (token == "--help" || token == "-h") StopWithInfo(tool, false, argv[0]);
+        }
+        result |= HandleArg(argv[i], names, &count, maxNames);
+    }
+    switchesEnded = false;
     names->count = count;
     return (result & 1) ? int16_t(-1) : count;
 }
@@ -197,7 +230,7 @@ int16_t RunBatch(FileNames* names, const char* ext) {
 }
 
 void PrintBanner(const char* title) {
-    Msg("%s%s %s   Revision %s", title, __DATE__, __TIME__, "2.10");
+    Msg("%s%s %s   Revision %s", title, __DATE__, __TIME__, kRevision);
 }
 
 void ChangeExt(char* name, const char* ext) {

@@ -54,8 +54,8 @@ std::string MatFileIn(const std::string& dir) {
 }
 
 TEST(DatexpMat, InputsAppendedToOneFileKeepDistinctNames) {
-    DX_REQUIRE_LOADER(dxtest::HaveScipy(), "python3-scipy");
-    DX_REQUIRE_LOADER(dxtest::HaveOctave(), "octave-cli");
+    NEED_OR_SKIP(dxtest::HaveScipy(), "python3-scipy");
+    NEED_OR_SKIP(dxtest::HaveOctave(), "octave-cli");
     e2e::TempDir dir;
     std::string display = e2e::ReadFile(kExample);
     ASSERT_FALSE(display.empty());
@@ -81,7 +81,7 @@ TEST(DatexpMat, InputsAppendedToOneFileKeepDistinctNames) {
 }
 
 TEST(DatexpMat, MatrixIsNamedWithoutTheDirectory) {
-    DX_REQUIRE_LOADER(dxtest::HaveOctave(), "octave-cli");
+    NEED_OR_SKIP(dxtest::HaveOctave(), "octave-cli");
     e2e::TempDir dir;
     ASSERT_EQ(std::system(("mkdir '" + (dir / "data") + "'").c_str()), 0);
     e2e::WriteFile(dir / "data/frtonmid.46d", e2e::ReadFile(kExample));

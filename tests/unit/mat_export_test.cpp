@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "files/buffer.h"
+#include "needs.h"
 #include "params/axes.h"
 #include "files/export_names.h"
 #include "unit/display_fixture.h"
@@ -19,7 +20,7 @@ using namespace dxtest;
 class MatExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DX_REQUIRE_LOADER(HaveScipy(), "python3-scipy");
+        NEED_OR_SKIP(HaveScipy(), "python3-scipy");
         FreshSettings();
         exportOptions.outFormat = 2;
     }

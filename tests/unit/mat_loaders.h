@@ -13,26 +13,14 @@
 #include <string>
 #include <vector>
 
-namespace dxtest {
+#include "needs.h"
 
-inline bool UnderCi() {
-    const char* ci = std::getenv("CI");
-    return ci && std::strcmp(ci, "true") == 0;
-}
+namespace dxtest {
 
 inline bool HaveScipy() {
     return std::system("/usr/bin/python3 -c 'import scipy.io' >/dev/null 2>&1") == 0;
 }
 inline bool HaveOctave() { return std::system("octave-cli --version >/dev/null 2>&1") == 0; }
-
-// Skips the test when the loader is missing, or fails it under CI.
-#define DX_REQUIRE_LOADER(have, what)                                 \
-    do {                                                              \
-        if (!(have)) {                                                \
-            if (::dxtest::UnderCi()) FAIL() << what << " is missing"; \
-            GTEST_SKIP() << what << " is not installed";              \
-        }                                                             \
-    } while (0)
 
 // One expected matrix: its columns (re[c][row], im[c][row]) as the export should write them.
 struct Matrix {

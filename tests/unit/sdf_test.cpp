@@ -20,6 +20,7 @@
 #define DX_BIN_DIR ""
 #endif
 #include "e2e/harness.h"
+#include "needs.h"
 
 using namespace trcimp;
 
@@ -592,7 +593,7 @@ TEST_F(SdfTest, RealFileHeadersMatchAnIndependentReader) {
     for (const char* name : {"HP35670A", "FRTONMID"}) {
         std::string path = SharedSdf(std::string(name) + ".DAT");
         std::vector<uint8_t> jsonBytes = ReadBytes(SharedSdf(std::string(name) + ".json"));
-        if (jsonBytes.empty()) GTEST_SKIP() << "no shared SDF files";
+        NEED_OR_SKIP(!jsonBytes.empty(), "the shared SDF files");
         std::string json(jsonBytes.begin(), jsonBytes.end());
         int16_t h = Attach(path);
         ASSERT_GT(h, 0) << name;
@@ -625,7 +626,7 @@ TEST_F(SdfTest, RealFileHeadersMatchAnIndependentReader) {
 TEST_F(SdfTest, RealFileValuesReadAsStored) {
     for (const char* name : {"HP35670A.DAT", "FRTONMAX.DAT", "FRTONMID.DAT", "FRTONMIN.DAT"}) {
         std::vector<uint8_t> bytes = ReadBytes(SharedSdf(name));
-        if (bytes.empty()) GTEST_SKIP() << "no shared SDF files";
+        NEED_OR_SKIP(!bytes.empty(), "the shared SDF files");
         int16_t h = Attach(SharedSdf(name));
         ASSERT_GT(h, 0) << name;
         uint8_t dh[kSdfDataHdrSize];
