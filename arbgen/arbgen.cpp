@@ -16,6 +16,8 @@
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/bytes.h"
+#include "io/outp.h"
+#include "platform/env.h"
 #include "platform/platform.h"
 
 namespace arbgen {
@@ -30,17 +32,28 @@ namespace {
 constexpr double kRadiansPerBin = 0.006135923150390625;  // 2 pi / 1024
 constexpr double kBinsPerRadian = 162.9746617566972;
 
-// The files of the conversion in progress, closed when a failure ends the program.
-std::FILE* inFile = nullptr;
-std::FILE* outFile = nullptr;
+// The files of the conversion in progress. When a failure ends the program the input is
+// closed and the output discarded: a file of that name before is left as it was.
+std::unique_ptr<platform::File> inFile;
+DiskSocket* outFile = nullptr;
+
+void CloseInput() {
+    if (inFile) inFile->Close().Ignore();  // read only
+    inFile.reset();
+}
 
 [[noreturn]] void Quit(int code) {
-    if (inFile) std::fclose(inFile);
-    if (outFile) std::fclose(outFile);
-    inFile = outFile = nullptr;
+    CloseInput();
+    if (outFile) outFile->abandon();
+    delete outFile;
+    outFile = nullptr;
     ConsoleEnd();
     std::exit(code);
 }
+
+// A write, flush or close of the output failed: the socket has said so; the conversion
+// ends without an output.
+[[noreturn]] void WriteFailed() { Quit(kOutputFailed); }
 
 // Every failure: the item text, " Failed" and the stage, then the program ends.
 [[noreturn]] void Fail(const char* item, bool newline = false) {
@@ -70,16 +83,39 @@ int16_t RangeValue(const char* text, const char* warning, const char* check) {
     return int16_t(v);
 }
 
-FILE* OpenRead(const char* name) {
-    std::string path = platform::NativePath(name);
-    if (!platform::Stat(path).regular) return nullptr;
-    return std::fopen(path.c_str(), "rb");
+std::unique_ptr<platform::File> OpenRead(const char* name) {
+    std::unique_ptr<platform::File> f;
+    platform::Env* env = platform::GetEnv();
+    std::string path = env->NativePath(name);
+    if (!env->Stat(path).regular) return f;
+    if (!env->Open(path, platform::OpenMode::Read, &f).ok()) f.reset();
+    return f;
+}
+
+// Opens the output (replacing a file of that name only once it is complete); a failure
+// ends the program with the stage's message.
+void OpenOutput(const char* name) {
+    outFile = new DiskSocket(name);
+    outFile->setMode(1);
+    if (outFile->open() != 0) {
+        delete outFile;
+        outFile = nullptr;
+        Fail("out", true);
+    }
+}
+
+// Closes the output, keeping it only when everything reached the file.
+void CloseOutput() {
+    int16_t r = outFile->close();
+    delete outFile;
+    outFile = nullptr;
+    if (r != 0) WriteFailed();
 }
 
 // Buffered little-endian sample output.
 class SampleSink {
 public:
-    explicit SampleSink(std::FILE* f) : file_(f) {}
+    explicit SampleSink(DiskSocket* f) : file_(f) {}
     // Room for count samples (at most a buffer's worth) in the buffer, for the caller to
     // fill and then put in file order with InFileOrder. Samples come before the end byte.
     int32_t* Room(int count) {
@@ -113,14 +149,14 @@ public:
         Bytes()[len_++] = b;
     }
     void Flush() {
-        if (len_ && std::fwrite(buf_, 1, len_, file_) != len_) Fail("write");
+        if (len_ && file_->writeBytes(buf_, len_) != 0) WriteFailed();
         len_ = 0;
     }
 
 private:
     unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(buf_); }
 
-    std::FILE* file_;
+    DiskSocket* file_;
     int32_t buf_[16 * 1024];  // 64 KiB
     size_t len_ = 0;          // bytes
 };
@@ -155,8 +191,8 @@ double ScaleBatch(const double* xs, int n, double peak, int32_t* samples) {
     return peak;
 }
 
-void WriteImage(std::FILE* f, const uint8_t image[kImageLen + 1]) {
-    if (std::fwrite(image, 1, kImageLen + 1, f) != size_t(kImageLen + 1)) Fail("write");
+void WriteImage(DiskSocket* f, const uint8_t image[kImageLen + 1]) {
+    if (f->writeBytes(image, kImageLen + 1) != 0) WriteFailed();
 }
 
 void OnStage(ParseStage s, int argCount) {
@@ -261,7 +297,7 @@ void DosPack(const std::tm& t, uint16_t* dosDate, uint16_t* dosTime) {
 
 void StampHeader(CaptureHeader& cap, const char* name) {
     if (name) {
-        platform::FileInfo info = platform::Stat(platform::NativePath(name));
+        platform::FileInfo info = platform::GetEnv()->Stat(name);
         if (!info.exists || !info.regular) Fail("inFileDateFail==0");
         uint16_t d, t;
         DosPack(platform::LocalTime(info.mtime), &d, &t);
@@ -318,9 +354,9 @@ void InspectFile(const char* name) {
     inFile = OpenRead(name);
     if (!inFile) Fail("ins");
     uint8_t image[kImageLen + 1];
-    size_t got = std::fread(image, 1, sizeof image, inFile);
-    std::fclose(inFile);
-    inFile = nullptr;
+    size_t got = 0;
+    inFile->Read(image, sizeof image, &got).Ignore();  // a short read is told below
+    CloseInput();
     if (got < sizeof image) {
         Msg("Error reading file: %s holds %u bytes, shorter than the %d-byte header", name,
             unsigned(got), kImageLen + 1);
@@ -342,36 +378,37 @@ void SelfTest() {
     bool square = (testFlags & 4) != 0;
     Msg("Generating %s wave at bin #%g", square ? "square" : "sine", binFreq * kBinsPerRadian);
     stage = " self test output file (txt.dat).";
-    outFile = std::fopen(platform::NativePath("txt.dat").c_str(), "wb");
-    if (!outFile) Fail("out");
-    static char buf[64 * 1024];
-    std::setvbuf(outFile, buf, _IOFBF, sizeof buf);
+    outFile = new DiskSocket("txt.dat");
+    outFile->setMode(1);
+    if (outFile->open() != 0) {
+        delete outFile;
+        outFile = nullptr;
+        Fail("out");
+    }
     for (int k = 0; k < optLength; ++k) {
         for (int i = 0; i < 1024; ++i) {
             double v = std::sin((i + 0.5) * binFreq);
             if (square) v = v < 0 ? -1.0 : 1.0;
-            std::fprintf(outFile, "%.15g\r\n", v);
+            char line[40];
+            std::snprintf(line, sizeof line, "%.15g\r\n", v);
+            if (outFile->writeStr(line) != 0) WriteFailed();
         }
     }
-    bool bad = std::ferror(outFile) != 0;
-    bad = std::fclose(outFile) != 0 || bad;
-    outFile = nullptr;
-    if (bad) Fail("write");
+    CloseOutput();
 }
 
 int16_t ConvertAscii(const char* in, const char* out) {
     stage = " opening input file.";
     inFile = OpenRead(in);
     if (!inFile) Fail("in", true);
-    // Both streams move whole buffers of the program's own, so the C library's buffers
+    // Both streams move whole buffers of the program's own, so the system's buffers
     // would only add a copy.
-    std::setvbuf(inFile, nullptr, _IONBF, 0);
+    inFile->SetBuffer(0);
 
     stage = " opening output file.";
     if (RefuseSameFile(in, out)) Quit(1);
-    outFile = std::fopen(platform::NativePath(out).c_str(), "wb");
-    if (!outFile) Fail("out", true);
-    std::setvbuf(outFile, nullptr, _IONBF, 0);
+    OpenOutput(out);
+    outFile->unbuffered();
 
     stage = " date stamping header.";
     CaptureHeader cap;
@@ -389,7 +426,7 @@ int16_t ConvertAscii(const char* in, const char* out) {
     WriteImage(outFile, image);
 
     Msg("Processing data points ");
-    NumberScanner scan(inFile);
+    NumberScanner scan(inFile.get());
     SampleSink sink(outFile);
     int64_t c = 0;
     double peak = 0;
@@ -424,8 +461,7 @@ int16_t ConvertAscii(const char* in, const char* out) {
     int64_t wordLine = 0;
     if (scan.DataEndWord(&word, &wordLine))
         Msg("WARNING: data end at line %lld: %s", static_cast<long long>(wordLine), word.c_str());
-    std::fclose(inFile);
-    inFile = nullptr;
+    CloseInput();
     const int64_t samplesRead = c;
 
     if (peak < 0.1) Msg("WARNING: Poor data scaling. Peak magnitude = %#g\n", peak);
@@ -450,14 +486,12 @@ int16_t ConvertAscii(const char* in, const char* out) {
 
         stage = " re-writing header.";
         image[kImageLen] = HeaderSum(0xB1, image + kFileTypeHeaderLen + 4, kCaptureHeaderLen);
-        if (std::fflush(outFile) != 0 || !platform::SeekStart(outFile, 0)) Fail("write");
+        // Moving back writes out what is buffered; a stream (a pipe) cannot go back.
+        if (outFile->seek(0) != 0) WriteFailed();
         WriteImage(outFile, image);
     }
     sink.Flush();
-    bool bad = std::ferror(outFile) != 0;
-    bad = std::fclose(outFile) != 0 || bad;
-    outFile = nullptr;
-    if (bad) Fail("write");
+    CloseOutput();
 
     ShowHeader(image, cap);
     Msg("Samples read = %lld", static_cast<long long>(samplesRead));
@@ -533,7 +567,7 @@ int Main(int argc, char** argv) {
 
 // ---- reading numbers ----
 
-NumberScanner::NumberScanner(std::FILE* f, size_t bufSize)
+NumberScanner::NumberScanner(platform::File* f, size_t bufSize)
     : file_(f), buf_(new unsigned char[bufSize ? bufSize : 1]), size_(bufSize ? bufSize : 1) {}
 
 NumberScanner::~NumberScanner() { delete[] buf_; }
@@ -542,9 +576,10 @@ int NumberScanner::Refill() {
     if (eof_ || error_) return -1;
     Discard(end_);  // called only when every byte of the buffer was read
     pos_ = end_ = 0;
-    size_t got = std::fread(buf_, 1, size_, file_);
+    size_t got = 0;
+    bool failed = !file_->Read(buf_, size_, &got).ok();
     if (got == 0) {
-        if (std::ferror(file_))
+        if (failed)
             error_ = true;
         else
             eof_ = true;
@@ -589,11 +624,11 @@ bool NumberScanner::DataEndWord(std::string* word, int64_t* line) {
     *word = endWord_;
     // The data are over, so the buffer is free to count the line ends before the word.
     int64_t lines = 0, left = endWordAt_;
-    if (platform::SeekStart(file_, 0)) {
+    if (file_->Seek(0).ok()) {
         while (left > 0) {
-            size_t got =
-                std::fread(buf_, 1, size_t(std::min<int64_t>(left, int64_t(size_))), file_);
-            if (got == 0) break;
+            size_t got = 0;
+            const size_t want = size_t(std::min<int64_t>(left, int64_t(size_)));
+            if (!file_->Read(buf_, want, &got).ok() || got == 0) break;
             lines += std::count(buf_, buf_ + got, '\n');
             left -= int64_t(got);
         }
@@ -791,9 +826,10 @@ void NumberScanner::Compact() {
         pos_ = 0;
     }
     while (end_ < size_ && !eof_ && !error_) {
-        size_t got = std::fread(buf_ + end_, 1, size_ - end_, file_);
+        size_t got = 0;
+        bool failed = !file_->Read(buf_ + end_, size_ - end_, &got).ok();
         if (got == 0) {
-            if (std::ferror(file_))
+            if (failed)
                 error_ = true;
             else
                 eof_ = true;

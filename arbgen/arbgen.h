@@ -11,6 +11,7 @@
 #include <string>
 
 #include "files/capture.h"
+#include "platform/env.h"
 
 namespace arbgen {
 
@@ -70,7 +71,7 @@ public:
         kError,   // the stream reported a read error
     };
 
-    explicit NumberScanner(std::FILE* f, size_t bufSize = 256 * 1024);
+    explicit NumberScanner(platform::File* f, size_t bufSize = 256 * 1024);
     ~NumberScanner();
     NumberScanner(const NumberScanner&) = delete;
     NumberScanner& operator=(const NumberScanner&) = delete;
@@ -101,7 +102,7 @@ private:
     static constexpr size_t kFastSpan = 64;
     static constexpr size_t kBlock = 64;  // bytes whose white space is found at once
 
-    std::FILE* file_;
+    platform::File* file_;
     unsigned char* buf_;
     size_t size_, pos_ = 0, end_ = 0;
     bool eof_ = false, error_ = false, done_ = false;

@@ -277,7 +277,7 @@ void CloseObjects() {
     delete exporter;
     exporter = nullptr;
     CloseAndFree(inSoc);
-    CloseAndFree(outSoc);
+    DropOutput(outSoc);  // a failure ends the program: what it wrote is not kept
 }
 
 int16_t ConvertFile(const char* in, const char* out) {
@@ -301,7 +301,7 @@ int16_t ConvertFile(const char* in, const char* out) {
         return 1;
     }
     if (kind == kMultiDiskCapArb || kind == kMultiDiskWaterfall) {
-        if (inSoc->openSpanRead(kind) != 0 || TransferFileKind(inSoc, kind, 0) != 0) {
+        if (inSoc->openSpanRead(kind, KindHeader) != 0 || TransferFileKind(inSoc, kind, 0) != 0) {
             CloseAndFree(inSoc);
             return 1;
         }
@@ -389,8 +389,9 @@ int16_t ConvertFile(const char* in, const char* out) {
             break;
     }
     CloseAndFree(inSoc);
-    CloseAndFree(outSoc);
-    return result;
+    // The output replaces a file of that name only when the conversion succeeded and
+    // every byte reached the file.
+    return FinishOutput(outSoc, result);
 }
 
 void ConvertRemainingModalFiles() {

@@ -8,17 +8,18 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "io/bytes.h"
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace trcimp {
 
 namespace {
 
 struct SdfSlot {
-    std::FILE* stream = nullptr;
+    std::unique_ptr<platform::File> stream;
     uint8_t fileHdr[kSdfFileHdrSize] = {};  // as read at attach, upgraded, file byte order
     int32_t clipCount = 0;
 };
@@ -69,16 +70,23 @@ bool MulAdd(int64_t a, int64_t b, int64_t c, int64_t* r) {
     return true;
 }
 
-bool SeekTo(std::FILE* f, int64_t offset) {
+bool SeekTo(platform::File* f, int64_t offset) {
     if (offset < 0 || offset > kMaxOffset) return false;
-    return platform::SeekStart(f, uint64_t(offset));
+    return f->Seek(uint64_t(offset)).ok();
 }
 
-bool ReadExact(std::FILE* f, void* buf, size_t n) { return std::fread(buf, 1, n, f) == n; }
+// Up to n bytes; the count delivered (a read error delivers what came before it).
+size_t ReadSome(platform::File* f, void* buf, size_t n) {
+    size_t got = 0;
+    f->Read(buf, n, &got).Ignore();
+    return got;
+}
+
+bool ReadExact(platform::File* f, void* buf, size_t n) { return ReadSome(f, buf, n) == n; }
 
 // Seeks to offset and requires a record of the given type to start there; the stream is
 // left at the record's start.
-bool AtRecord(std::FILE* f, int64_t offset, int16_t type) {
+bool AtRecord(platform::File* f, int64_t offset, int16_t type) {
     uint8_t head[2];
     if (!SeekTo(f, offset) || !ReadExact(f, head, 2)) return false;
     if (int16_t(GetBE16(head)) != type) return false;
@@ -88,8 +96,8 @@ bool AtRecord(std::FILE* f, int64_t offset, int16_t type) {
 // Reads a record of fixed revision-3.0 size from the current position. An older, shorter
 // record may be the last thing in the file, so the read must deliver the record's own
 // bytes (at most size); what lies beyond them and beyond the end of the file is zero.
-bool ReadRecord(std::FILE* f, uint8_t* rec, int size) {
-    size_t got = std::fread(rec, 1, size_t(size), f);
+bool ReadRecord(platform::File* f, uint8_t* rec, int size) {
+    size_t got = ReadSome(f, rec, size_t(size));
     if (got < size_t(size)) std::memset(rec + got, 0, size_t(size) - got);
     if (got < 6) return false;
     int64_t own = BE32(rec, 2);
@@ -103,7 +111,7 @@ bool HandleOk(int16_t handle) {
 
 // Record locations, from the counts and offsets of the slot's file-header copy.
 bool LocateMeas(SdfSlot& s) {
-    return AtRecord(s.stream, 2 + int64_t(BE32(s.fileHdr, 2)), kSdfMeasHdr);
+    return AtRecord(s.stream.get(), 2 + int64_t(BE32(s.fileHdr, 2)), kSdfMeasHdr);
 }
 
 // One of a run of records of a kind (data or channel headers): index k of count, the run
@@ -114,10 +122,10 @@ bool LocateInRun(SdfSlot& s, int16_t k, int countOff, int offsetOff, int16_t typ
     int64_t offset = first;
     if (k > 0) {
         uint8_t size[4];
-        if (!SeekTo(s.stream, int64_t(first) + 2) || !ReadExact(s.stream, size, 4)) return false;
+        if (!SeekTo(s.stream.get(), int64_t(first) + 2) || !ReadExact(s.stream.get(), size, 4)) return false;
         if (!MulAdd(int32_t(GetBE32(size)), k, first, &offset)) return false;
     }
-    return AtRecord(s.stream, offset, type);
+    return AtRecord(s.stream.get(), offset, type);
 }
 
 bool LocateData(SdfSlot& s, int16_t d) { return LocateInRun(s, d, 24, 36, kSdfDataHdr); }
@@ -125,7 +133,7 @@ bool LocateChan(SdfSlot& s, int16_t c) { return LocateInRun(s, c, 28, 44, kSdfCh
 
 // Data header d read and upgraded, still in file byte order.
 bool ReadDataRaw(SdfSlot& s, int16_t d, uint8_t* rec) {
-    if (!LocateData(s, d) || !ReadRecord(s.stream, rec, kSdfDataHdrSize)) return false;
+    if (!LocateData(s, d) || !ReadRecord(s.stream.get(), rec, kSdfDataHdrSize)) return false;
     SdfUpgradeRecord(rec);
     return true;
 }
@@ -134,20 +142,20 @@ bool LocateVect(SdfSlot& s, int16_t d, int16_t i, int16_t j) {
     int32_t first = BE32(s.fileHdr, 40);
     if (i < 0 || j < 0 || d < 0 || d >= BE16(s.fileHdr, 24) || first == -1) return false;
     uint8_t size[4];
-    if (!SeekTo(s.stream, int64_t(first) + 2) || !ReadExact(s.stream, size, 4)) return false;
+    if (!SeekTo(s.stream.get(), int64_t(first) + 2) || !ReadExact(s.stream.get(), size, 4)) return false;
     uint8_t dh[kSdfDataHdrSize];
     if (!ReadDataRaw(s, d, dh)) return false;
     int64_t record, offset;
     if (!MulAdd(j, BE16(dh, 64), i, &record) || !MulAdd(1, record, BE32(dh, 60), &record))
         return false;
     if (!MulAdd(int32_t(GetBE32(size)), record, first, &offset)) return false;
-    return AtRecord(s.stream, offset, kSdfVectHdr);
+    return AtRecord(s.stream.get(), offset, kSdfVectHdr);
 }
 
 bool LocateScan(SdfSlot& s) {
     int32_t offset = BE32(s.fileHdr, 52);
     if (BE16(s.fileHdr, 32) < 1 || offset == -1) return false;
-    return AtRecord(s.stream, offset, kSdfScanStruct);
+    return AtRecord(s.stream.get(), offset, kSdfScanStruct);
 }
 
 int ElementSize(int16_t type) { return type == kSdfInt16 ? 2 : type == kSdfFloat64 ? 8 : 4; }
@@ -173,14 +181,14 @@ bool LocateYdata(SdfSlot& s, int16_t d, int16_t i, int16_t j, int32_t scan, int6
     int16_t dataCount = BE16(s.fileHdr, 24);
     int32_t yOffset = BE32(s.fileHdr, 60);
     if (i < 0 || j < 0 || d < 0 || d >= dataCount || yOffset == -1) return false;
-    if (!AtRecord(s.stream, yOffset, kSdfYdata)) return false;
+    if (!AtRecord(s.stream.get(), yOffset, kSdfYdata)) return false;
     int64_t offset = int64_t(yOffset) + 6;
 
     int64_t scans = 1;
     int16_t scanOrder = 0;
     if (LocateScan(s)) {
         uint8_t ss[kSdfScanStructSize];
-        if (!ReadRecord(s.stream, ss, kSdfScanStructSize)) return false;
+        if (!ReadRecord(s.stream.get(), ss, kSdfScanStructSize)) return false;
         SdfUpgradeRecord(ss);
         scans = BE16(ss, 6);
         scanOrder = BE16(ss, 10);
@@ -217,7 +225,7 @@ bool LocateYdata(SdfSlot& s, int16_t d, int16_t i, int16_t j, int32_t scan, int6
         if (!MulAdd(block, dScanned ? used : 0, within, &n)) return false;
         if (!VectorBytes(dh, n, &bytes) || !MulAdd(1, offset, bytes, &offset)) return false;
     }
-    if (!SeekTo(s.stream, offset)) return false;
+    if (!SeekTo(s.stream.get(), offset)) return false;
     *at = offset;
     return true;
 }
@@ -317,7 +325,7 @@ const Field* FieldsOf(int16_t type) {
 
 // Reads located header kind of fixed size, upgrades it and converts it into dest.
 int16_t ReadHeader(SdfSlot& s, uint8_t* dest, int size, int16_t type) {
-    if (!ReadRecord(s.stream, dest, size)) return -1;
+    if (!ReadRecord(s.stream.get(), dest, size)) return -1;
     SdfUpgradeRecord(dest);
     SdfRecordToNative(dest, type);
     return 0;
@@ -577,20 +585,22 @@ void SdfConvertValues(int32_t n, int16_t srcType, const uint8_t* src, int16_t ds
 int16_t SdfAttach(const char* name) {
     if (name == nullptr || std::strlen(name) >= size_t(kSdfNameSize)) return 0;
     std::strcpy(nameBuf, name);
-    std::FILE* f = std::fopen(platform::NativePath(nameBuf).c_str(), "r+b");
-    if (f == nullptr) return 0;
+    // Read only: a file on read-only media or owned by another user converts too.
+    std::unique_ptr<platform::File> file;
+    if (!platform::GetEnv()->Open(nameBuf, platform::OpenMode::Read, &file).ok()) return 0;
+    platform::File* f = file.get();
     uint8_t id[2];
     int slot = 0;
     while (slot < kSdfMaxFiles && slots[slot].stream != nullptr) ++slot;
     uint8_t hdr[kSdfFileHdrSize];
     if (!SeekTo(f, 0) || !ReadExact(f, id, 2) || id[0] != 0x42 || !SeekTo(f, 2) ||
         slot == kSdfMaxFiles || !ReadRecord(f, hdr, kSdfFileHdrSize)) {
-        std::fclose(f);
+        file->Close().Ignore();  // read only
         return 0;
     }
     SdfUpgradeRecord(hdr);
     SdfSlot& s = slots[slot];
-    s.stream = f;
+    s.stream = std::move(file);
     s.clipCount = 0;
     std::memcpy(s.fileHdr, hdr, sizeof hdr);
     return int16_t(slot + 1);
@@ -599,8 +609,8 @@ int16_t SdfAttach(const char* name) {
 int16_t SdfDetach(int16_t handle) {
     if (!HandleOk(handle)) return -1;
     SdfSlot& s = slots[handle - 1];
-    std::fclose(s.stream);
-    s.stream = nullptr;
+    s.stream->Close().Ignore();  // read only
+    s.stream.reset();
     return 0;
 }
 
@@ -665,14 +675,14 @@ int16_t SdfYdata(int16_t handle, int32_t start, int16_t d, int16_t i, int16_t j,
     int64_t inside = values * size > startByte ? (values * size - startByte) / size : 0;
     int64_t toRead = inside < count ? inside : count;
     if (!LocateYdata(s, d, i, j, scan, &at)) return -1;
-    if (toRead > 0 && (!MulAdd(1, at, startByte, &at) || !SeekTo(s.stream, at))) return -1;
+    if (toRead > 0 && (!MulAdd(1, at, startByte, &at) || !SeekTo(s.stream.get(), at))) return -1;
 
     uint8_t chunk[512], host[512];
     uint8_t* out = static_cast<uint8_t*>(dest);
     int perChunk = 512 / size;
     for (int64_t left = toRead; left > 0;) {
         int n = left < perChunk ? int(left) : perChunk;
-        if (!ReadExact(s.stream, chunk, size_t(n) * size)) return -1;
+        if (!ReadExact(s.stream.get(), chunk, size_t(n) * size)) return -1;
         for (int k = 0; k < n; ++k) ValueToHost(chunk + k * size, type, host + k * size);
         SdfConvertValues(n, type, host, outType, out, scale, intScale, offset, &s.clipCount);
         out += n * outSize;

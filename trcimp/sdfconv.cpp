@@ -119,7 +119,7 @@ int16_t SelectMeasurement() {
     return 0;
 }
 
-void ConvertFft(FileSocket* out) {
+int16_t ConvertFft(FileSocket* out) {
     const uint8_t* mh = sdfRec.measHdr;
     cat::BaseFreq(0).set(1);
     double span = SdfGetF64(mh, 110);
@@ -183,10 +183,10 @@ void ConvertFft(FileSocket* out) {
 
     int32_t avgs = SdfGet32(mh, 30);
     cat::NumAvgs(0).set(int16_t(avgs < 2 ? 2 : avgs > 32767 ? 32767 : avgs));
-    WriteTrace(out, take);
+    return WriteTrace(out, take);
 }
 
-void ConvertOctave(FileSocket* out) {
+int16_t ConvertOctave(FileSocket* out) {
     double f0 = SdfGetF64(sdfRec.dataHdr, 114);
     int32_t n = ValidPoints();
     cat::BaseFreq(0).set(0);
@@ -212,10 +212,10 @@ void ConvertOctave(FileSocket* out) {
     cat::OctIntegrationTime(0).set(SdfGetF32(sdfRec.measHdr, 34));
     if (const CodePair* p = Find(kOctaveAveraging, SdfGet16(sdfRec.measHdr, 28)))
         cat::OctAveragingType(0).set(p->value);
-    WriteTrace(out, n + 1);  // the octave display holds one point more than its bands
+    return WriteTrace(out, n + 1);  // the octave display holds one point more than its bands
 }
 
-void ConvertSweptSine(FileSocket* out) {
+int16_t ConvertSweptSine(FileSocket* out) {
     double f0 = SdfGetF64(sdfRec.dataHdr, 114);
     int32_t n = ValidPoints();
     cat::BaseFreq(0).set(1);
@@ -223,11 +223,12 @@ void ConvertSweptSine(FileSocket* out) {
     cat::SweepStop(0).set(ToFloat(f0 + SdfGetF64(sdfRec.measHdr, 110)));
     cat::NumPoints(0).set(int16_t(n > 32767 ? 32767 : n));
     cat::SweepType(0).set(SdfGet16(sdfRec.dataHdr, 42) == 1 ? 1 : 0);
-    WriteTrace(out, n);
+    return WriteTrace(out, n);
 }
 
-void WriteTrace(FileSocket* out, int32_t n) {
+int16_t WriteTrace(FileSocket* out, int32_t n) {
     uint8_t* buf = GetBigBuf();
+    int16_t result = 1;
     bool complex = SdfGet16(sdfRec.dataHdr, 52) != 0;
     int16_t lines, xtp;
     int32_t points;
@@ -255,9 +256,11 @@ void WriteTrace(FileSocket* out, int32_t n) {
                 }
             }
             WriteDisplay(out, reinterpret_cast<const float*>(buf));
+            result = 0;
         }
     }
     FreeBigBuf();
+    return result;
 }
 
 }  // namespace trcimp

@@ -135,21 +135,19 @@ int16_t BufferExport::ExportCapture() {
     n = std::snprintf(text, sizeof text, "Input Range Ch%d:  %d dBV\r\n", 2, cap.rangeCh2);
     Line(text, n);
 
-    ExportBlocks(0);
-    return 0;
+    return ExportBlocks(0);
 }
 
 int16_t BufferExport::ExportBlocks(int16_t display) {
     const int16_t fmt = exportOptions.outFormat;
     if (branch == 3) return fmt == 1 || fmt == 2 ? ExportTracesBinary(display) : ExportTraces(display);
     if (fmt == kPlotFormat) return PlotCapture();
-    if (fmt == 2) {
-        ExportSamplesMat();
-        return 0;
-    }
-    if (fmt == 1) {
-        ExportSamplesUff();
-        return 0;
+    if (fmt == 2 || fmt == 1) {
+        if (fmt == 2)
+            ExportSamplesMat();
+        else
+            ExportSamplesUff();
+        return outSoc->isGood() ? 0 : kOutputFailed;
     }
     char* text = reinterpret_cast<char*>(bb) + kSampleBlockLen;
     for (int32_t b = 0; b < blocks; ++b) {
@@ -163,9 +161,11 @@ int16_t BufferExport::ExportBlocks(int16_t display) {
             char* end = FormatSampleLines(bb + 4 * i, kLinesPerWrite, text);
             outSoc->write(text, uint16_t(end - text));
         }
+        // A failed write has been told; the rest cannot reach the file.
+        if (!outSoc->isGood()) return kOutputFailed;
     }
     MsgRaw("\n");
-    return 0;
+    return outSoc->isGood() ? 0 : kOutputFailed;
 }
 
 // The capture as one MAT matrix of single-precision columns, time in seconds and the
@@ -256,5 +256,5 @@ int16_t BufferExport::PlotCapture() {
     }
     if (!failed) MsgRaw("\n");
     plot.Write(outSoc, failed);
-    return 0;
+    return outSoc->isGood() ? 0 : kOutputFailed;
 }

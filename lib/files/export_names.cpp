@@ -87,6 +87,6 @@ std::set<std::string> ReadMatNames(const char* path) {
         names.insert(std::string(name, strnlen(name, namlen)));
         at = end;
     }
-    in.close();
+    static_cast<void>(in.close());  // only read: nothing to lose
     return names;
 }

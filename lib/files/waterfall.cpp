@@ -213,13 +213,15 @@ int16_t BufferExport::ExportWaterfall() {
             exportOptions.showViewed = 0;
             Msg("%s viewed data not shown", cat::ViewType(d).text(0, dLive));
         }
-        if (ExportBlocks(d) != 0) {
+        int16_t r = ExportBlocks(d);
+        if (r == kOutputFailed) return r;  // told by the output
+        if (r != 0) {
             Msg("%s", kInvalid);
             return 3;
         }
     }
     if (plot) plot->Write(outSoc);
-    return 0;
+    return outSoc->isGood() ? 0 : kOutputFailed;
 }
 
 void BufferExport::AskRange(int16_t display) {
@@ -321,6 +323,11 @@ int16_t BufferExport::ExportTraces(int16_t d) {
             return 0;
         }
         if (done) continue;  // the rest of the display's blocks are read, not shown
+        if (!outSoc->isGood()) {  // a failed write: the rest cannot reach the file
+            delete axis;
+            axis = nullptr;
+            return kOutputFailed;
+        }
         if (plot)
             PlotViewedValues(viewedVals, points8, kPointsPerBlock, d);
         else if (viewed)
@@ -398,7 +405,7 @@ int16_t BufferExport::ExportTraces(int16_t d) {
     MsgRaw("\n");
     delete axis;
     axis = nullptr;
-    return 0;
+    return outSoc->isGood() ? 0 : kOutputFailed;
 }
 
 // ---- MAT and UFF -------------------------------------------------------------------------
@@ -496,7 +503,7 @@ int16_t BufferExport::ExportTracesBinary(int16_t d) {
     MsgRaw("\n");
     delete axis;
     axis = nullptr;
-    return 0;
+    return outSoc->isGood() ? 0 : kOutputFailed;
 }
 
 // MAT: a matrix named by the display letter and the trace number ("a_12"), columns x,

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "frame/console.h"
+#include "platform/env.h"
 #include "platform/platform.h"
 
 FileNames fileNames;
@@ -51,30 +53,44 @@ void HandleIniLine(char* line, FileNames* names, int16_t* count, int16_t maxName
     }
 }
 
+// Up to size - 1 characters of the file, through the next line feed: a longer line comes
+// in pieces. False at the end of the file with nothing read.
+bool ReadIniLine(platform::File* f, char* line, size_t size) {
+    size_t n = 0;
+    while (n + 1 < size) {
+        int c = f->GetChar();
+        if (c < 0) break;
+        line[n++] = char(c);
+        if (c == '\n') break;
+    }
+    line[n] = '\0';
+    return n > 0;
+}
+
 // Reads the ini file line by line (at most 99 characters a line, LF or CR LF ends).
 void ParseIniFile(const std::string& iniName, FileNames* names, int16_t* count,
                   int16_t maxNames) {
     // Only a file opens: a directory of that name is skipped as silently as a missing file.
-    std::string native = platform::NativePath(iniName);
-    if (!platform::Stat(native).regular) return;
-    std::FILE* f = std::fopen(native.c_str(), "r");
-    if (!f) return;
+    std::string native = platform::GetEnv()->NativePath(iniName);
+    if (!platform::GetEnv()->Stat(native).regular) return;
+    std::unique_ptr<platform::File> f;
+    if (!platform::GetEnv()->Open(native, platform::OpenMode::Read, &f).ok()) return;
     std::string lower = iniName;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     Msg("Parsing %s", lower.c_str());
     char line[100];
-    while (std::fgets(line, sizeof line, f)) {
+    while (ReadIniLine(f.get(), line, sizeof line)) {
         size_t n = std::strlen(line);
         if (n && line[n - 1] == '\n') line[--n] = '\0';
         if (n && line[n - 1] == '\r') line[--n] = '\0';
         HandleIniLine(line, names, count, maxNames);
     }
-    std::fclose(f);
+    f->Close().Ignore();  // read to its end; nothing to lose
 }
 
 // The program's path with its extension replaced by ".ini" (appended when there is none).
 std::string IniName(const char* argv0) {
-    std::string self = platform::SelfPath(argv0);
+    std::string self = platform::GetEnv()->SelfPath(argv0);
     size_t slash = self.find_last_of("/\\");
     size_t dot = self.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
@@ -187,7 +203,7 @@ int16_t CommonSwitch(const char* token, bool debugSwitches) {
 
 int16_t RunBatch(FileNames* names, const char* ext) {
     std::string pattern = names->name[0];
-    std::vector<std::string> matches = platform::FindFiles(pattern);
+    std::vector<std::string> matches = platform::GetEnv()->FindFiles(pattern);
     if (matches.empty()) {
         Msg("Error opening input file: Process aborted");
         return 1;

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -50,9 +49,6 @@ bool SameFile(const std::string& a, const std::string& b);
 
 // True when the root directory has an entry of that name (matched case-insensitively).
 bool RootEntryExists(const std::string& name);
-
-// Moves the read position of an open stdio stream; false on failure.
-bool SeekStart(std::FILE* f, uint64_t offset);
 
 bool StdoutIsTerminal();
 

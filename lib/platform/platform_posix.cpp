@@ -188,11 +188,6 @@ bool RootEntryExists(const std::string& name) {
     return !FindCaseless("/", name).empty();
 }
 
-bool SeekStart(std::FILE* f, uint64_t offset) {
-    if (!f || offset > uint64_t(LLONG_MAX)) return false;
-    return ::fseeko(f, off_t(offset), SEEK_SET) == 0;
-}
-
 bool StdoutIsTerminal() { return ::isatty(1) == 1; }
 
 std::tm LocalTime(std::time_t t) {

@@ -25,7 +25,7 @@ TEST_F(DatexpPlot, FormatSwitchesFirstServed) {
         const char* written;
     } cases[] = {
         {{"RUN1.46D", "/G"}, "RUN1.SVG"},       {{"RUN1.46D", "/g", "/U"}, "RUN1.SVG"},
-        {{"RUN1.46D", "/U", "/G"}, "RUN1.UFF"}, {{"RUN1.46D", "/M", "/G"}, "RUN1.MAT"},
+        {{"RUN1.46D", "/U", "/G", "/PResp,1,3,Ref,2,-3"}, "RUN1.UFF"}, {{"RUN1.46D", "/M", "/G"}, "RUN1.MAT"},
         {{"RUN1.46D", "/G", "/M"}, "RUN1.SVG"},
     };
     for (const Case& c : cases) {

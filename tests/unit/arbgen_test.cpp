@@ -18,6 +18,7 @@
 #define DX_BIN_DIR ""
 #endif
 #include "e2e/harness.h"
+#include "platform/env.h"
 
 namespace {
 
@@ -25,10 +26,11 @@ using e2e::SetMtime;
 using e2e::TempDir;
 using arbgen::NumberScanner;
 
-std::FILE* TextFile(const std::string& text) {
-    std::FILE* f = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::rewind(f);
+// The text as a file to read, in a temporary directory of its own.
+std::unique_ptr<platform::File> TextFile(const TempDir& dir, const std::string& text) {
+    e2e::WriteFile(dir / "text.txt", text);
+    std::unique_ptr<platform::File> f;
+    EXPECT_TRUE(platform::GetEnv()->Open(dir / "text.txt", platform::OpenMode::Read, &f).ok());
     return f;
 }
 
@@ -42,10 +44,11 @@ struct Scanned {
 enum class Way { kNext, kBatch };
 
 Scanned ScanAll(const std::string& text, size_t bufSize = 256 * 1024, Way way = Way::kNext) {
-    std::FILE* f = TextFile(text);
+    TempDir dir;
+    std::unique_ptr<platform::File> f = TextFile(dir, text);
     Scanned s;
     {
-        NumberScanner scan(f, bufSize);
+        NumberScanner scan(f.get(), bufSize);
         if (way == Way::kNext) {
             double x;
             while ((s.last = scan.Next(&x)) == NumberScanner::kNumber) s.taken.push_back(x);
@@ -57,7 +60,6 @@ Scanned ScanAll(const std::string& text, size_t bufSize = 256 * 1024, Way way = 
             } while (s.last == NumberScanner::kNumber);
         }
     }
-    std::fclose(f);
     return s;
 }
 
@@ -310,13 +312,14 @@ TEST(NumberScanner, CommentLinesAndTheWordThatEndsTheData) {
             for (size_t bufSize : {size_t(7), size_t(256 * 1024)}) {
                 for (Way way : {Way::kNext, Way::kBatch}) {
                     std::string text = (behind ? lead : "") + c.text;
-                    std::FILE* f = TextFile(text);
+                    TempDir dir;
+                    std::unique_ptr<platform::File> f = TextFile(dir, text);
                     std::vector<double> taken;
                     std::string word;
                     int64_t line = 0;
                     bool hasWord;
                     {
-                        NumberScanner scan(f, bufSize);
+                        NumberScanner scan(f.get(), bufSize);
                         std::vector<double> xs(1001);
                         NumberScanner::Result last;
                         do {
@@ -330,7 +333,6 @@ TEST(NumberScanner, CommentLinesAndTheWordThatEndsTheData) {
                         } while (last == NumberScanner::kNumber);
                         hasWord = scan.DataEndWord(&word, &line);
                     }
-                    std::fclose(f);
                     std::string at = "\"" + c.text + "\" behind " + std::to_string(behind * 100) +
                                      ", buffer " + std::to_string(bufSize) +
                                      (way == Way::kBatch ? ", batch" : ", next");
@@ -350,13 +352,12 @@ TEST(NumberScanner, CommentLinesAndTheWordThatEndsTheData) {
 }
 
 TEST(NumberScanner, ReadErrorIsReported) {
-    std::FILE* f = std::fopen("/", "rb");  // a directory: every read fails
-    ASSERT_NE(f, nullptr);
-    NumberScanner scan(f);
+    std::unique_ptr<platform::File> f;  // a directory: every read fails
+    ASSERT_TRUE(platform::GetEnv()->Open("/", platform::OpenMode::Read, &f).ok());
+    NumberScanner scan(f.get());
     double x;
     EXPECT_EQ(scan.Next(&x), NumberScanner::kError);
     EXPECT_EQ(scan.Next(&x), NumberScanner::kError);
-    std::fclose(f);
 }
 
 TEST(Arbgen, SampleRule) {
@@ -415,10 +416,7 @@ TEST(Arbgen, DosPackedDateAndTime) {
 TEST(Arbgen, StampFromTheInputFile) {
     TempDir dir;
     std::string path = dir / "In.txt";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("1\n", f);
-    std::fclose(f);
+    e2e::WriteFile(path, "1\n");
     SetMtime(path, 1998, 4, 3, 14, 5, 9);
     CaptureHeader cap;
     arbgen::StampHeader(cap, (dir / "IN.TXT").c_str());  // looked up without regard to case

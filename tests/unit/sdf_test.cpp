@@ -218,13 +218,16 @@ TEST_F(SdfTest, NameOf80CharactersIsRefused) {
     EXPECT_EQ(Attach(name80), 0);
 }
 
-TEST_F(SdfTest, ReadOnlyFileCannotBeAttached) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser may open any file for updating";
+// The reader only reads: a file without write permission (read-only media, another
+// user's file) is read like any other.
+TEST_F(SdfTest, ReadOnlyFileIsAttached) {
     SdfFile f;
     f.SetFloats({1.0f});
     std::string path = f.Save("readonly.dat");
     chmod(path.c_str(), 0444);
-    EXPECT_EQ(Attach(path), 0);
+    int16_t h = Attach(path);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(SdfDetach(h), 0);
 }
 
 TEST_F(SdfTest, BadHandlesFailEveryOperation) {

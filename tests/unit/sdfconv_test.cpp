@@ -59,13 +59,13 @@ protected:
         MemSocket out(16);
         switch (sdfRec.group) {
             case kGroupFft:
-                ConvertFft(&out);
+                EXPECT_EQ(ConvertFft(&out), 1);
                 break;
             case kGroupOctave:
-                ConvertOctave(&out);
+                EXPECT_EQ(ConvertOctave(&out), 1);
                 break;
             default:
-                ConvertSweptSine(&out);
+                EXPECT_EQ(ConvertSweptSine(&out), 1);
                 break;
         }
         return testing::internal::GetCapturedStdout();

@@ -133,7 +133,7 @@ TEST_F(UffExportTest, MeasurementsWithoutFunctionTypeStopAfterTheIdLines) {
         Conversion r = Export(s);
         EXPECT_EQ(r.result, 3);
         EXPECT_NE(r.console.find("\nError writing UFF file: process aborted"), std::string::npos);
-        EXPECT_EQ(CrLfLines(r.out).size(), 7u);
+        EXPECT_EQ(r.out, "");  // a failed conversion leaves no output
     }
 }
 

@@ -24,6 +24,11 @@
 #include "io/outp.h"
 #include "params/action.h"
 
+#ifndef DX_BIN_DIR
+#define DX_BIN_DIR ""
+#endif
+#include "e2e/harness.h"
+
 namespace {
 
 using namespace wftest;
@@ -77,15 +82,8 @@ protected:
         BuildLists();
         SortLists(paoGrowth);
         answers.clear();
-        char tmpl[] = "/tmp/dx462-wf-XXXXXX";
-        dir = mkdtemp(tmpl) ? tmpl : "/tmp";
     }
-    void TearDown() override {
-        exportOptions = saved;
-        unlink((dir + "/IN.46W").c_str());
-        unlink((dir + "/OUT.ASC").c_str());
-        rmdir(dir.c_str());
-    }
+    void TearDown() override { exportOptions = saved; }
 
     // An FFT display of 400 lines (P = 512 for a frequency trace) with n traces.
     WfSide Fft(uint32_t n, int16_t xtp = 1) {
@@ -124,8 +122,8 @@ protected:
         }
         std::fflush(stdout);
         r.console = testing::internal::GetCapturedStdout();
-        in.close();
-        out.close();
+        EXPECT_EQ(in.close(), 0);
+        EXPECT_EQ(out.close(), 0);
         std::ifstream i(dir + "/OUT.ASC", std::ios::binary);
         r.out.assign(std::istreambuf_iterator<char>(i), std::istreambuf_iterator<char>());
         EXPECT_FALSE(bbInUse);
@@ -138,7 +136,8 @@ protected:
     }
 
     ExportOptions saved;
-    std::string dir;
+    e2e::TempDir tmp;  // fails the test when it cannot be made
+    std::string dir = tmp.path();
 };
 
 TEST_F(Waterfall, TracesComeOutInRingOrderWithTheirOwnData) {
