@@ -202,10 +202,16 @@ int16_t DoSwitch(const char* token) {
         case 'L': {
             int32_t v = Value16(SwitchValue(rest));
             if (v % 2 != 0) {
-                Msg("WARNING: adjusting length up to next page boundary");
-                ++v;
+                // The largest length is odd: it goes down to the page boundary below,
+                // where no way up is left to announce.
+                if (v == INT16_MAX) {
+                    --v;
+                } else {
+                    Msg("WARNING: adjusting length up to next page boundary");
+                    ++v;
+                }
             }
-            optLength = Value16(v);
+            optLength = int16_t(v);
             return 0;
         }
         case 'S':
@@ -342,8 +348,10 @@ void SelfTest() {
     bool square = (testFlags & 4) != 0;
     Msg("Generating %s wave at bin #%g", square ? "square" : "sine", binFreq * kBinsPerRadian);
     stage = " self test output file (txt.dat).";
-    outFile = std::fopen(platform::NativePath("txt.dat").c_str(), "wb");
+    const std::string native = platform::NativePath("txt.dat");
+    outFile = std::fopen(native.c_str(), "wb");
     if (!outFile) Fail("out");
+    platform::NoteCreated(native);
     static char buf[64 * 1024];
     std::setvbuf(outFile, buf, _IOFBF, sizeof buf);
     for (int k = 0; k < optLength; ++k) {
@@ -369,8 +377,10 @@ int16_t ConvertAscii(const char* in, const char* out) {
 
     stage = " opening output file.";
     if (RefuseSameFile(in, out)) Quit(1);
-    outFile = std::fopen(platform::NativePath(out).c_str(), "wb");
+    const std::string native = platform::NativePath(out);
+    outFile = std::fopen(native.c_str(), "wb");
     if (!outFile) Fail("out", true);
+    platform::NoteCreated(native);
     std::setvbuf(outFile, nullptr, _IONBF, 0);
 
     stage = " date stamping header.";

@@ -77,11 +77,13 @@ int16_t DiskSocket::open() {
         return 1;
     }
     const char* how = mode == 0 ? "rb" : mode == 2 ? "ab" : "wb";
-    stream = std::fopen(platform::NativePath(path).c_str(), how);
+    const std::string native = platform::NativePath(path);
+    stream = std::fopen(native.c_str(), how);
     if (!stream) {
         state |= kFailBit;
         return 1;
     }
+    if (mode != 0) platform::NoteCreated(native);
     // A buffer of our own: the C library ignores the size when it allocates the buffer.
     if (!streamBuf) streamBuf.reset(new char[kStreamBuffer]);
     std::setvbuf(stream, streamBuf.get(), _IOFBF, kStreamBuffer);

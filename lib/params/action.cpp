@@ -13,6 +13,7 @@
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/bytes.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -1008,6 +1009,7 @@ void WriteListing(const char* path) {
         MsgErr("\nCannot open paolst.txt file");
         return;
     }
+    platform::NoteCreated(path);
     std::fprintf(f, "Num. of lists: %d\r\n", 13);
     for (int l = 0; l <= 12; ++l) {
         std::fprintf(f, "%s  %d\r\n", listTitle[l], int(listCnt[l]));
