@@ -217,54 +217,13 @@ inline void PutSevenDecimals(char* out, uint32_t frac) {
     std::memcpy(out + 5, kDigitPairs + 2 * (lo % 100), 2);
 }
 
-}  // namespace
-
-int FormatFixed7(float v, char* out) {
-    uint64_t q;
-    bool neg;
-    if (!std::isfinite(v) || !FixedUnits(v, &q, &neg)) return Fallback("%15.7f", double(v), out);
-    char tmp[40];
-    char* end = tmp + sizeof tmp;
-    uint64_t ip = q / 10000000u;
-    PutSevenDecimals(end - 7, uint32_t(q % 10000000u));
-    char* c = end - 8;
-    *c = '.';
-    c = PutDigits(c, ip, DigitCount(ip));
-    if (neg) *--c = '-';
-    return Place(c, end, out);
-}
-
-int FormatGeneral7(double v, char* out) {
-    if (!std::isfinite(v)) return Fallback("%15.7g", v, out);
-    bool neg = std::signbit(v);
-    double a = std::fabs(v);
+// The "%15.7g" text of the seven significant digits d (10^6 to 10^7, the rounding
+// done) of a value of decimal exponent x: fixed or exponent style by x, trailing zeros
+// dropped, right-aligned in 15 characters.
+inline int EmitGeneral(bool neg, uint64_t d, int x, char* out) {
     char tmp[40];
     char* c = tmp;
     if (neg) *c++ = '-';
-    if (a == 0) {
-        *c++ = '0';
-        return Place(tmp, c, out);
-    }
-    uint64_t m;
-    int e;
-    Split(a, &m, &e);
-    // X: the decimal exponent of a, estimated and then settled by the digit count.
-    // From the binary exponent b, 2^b <= a < 2^(b+1): floor(b * log10(2)) is X or X - 1.
-    int b = e + BitLength64(m) - 1;
-    int x = (b * 78913) >> 18;  // an arithmetic shift: floors for negative b too
-    u128 q = 0;
-    int cmp = 0;
-    for (int tries = 0;; ++tries) {
-        if (tries == 4 || !Scale(m, e, 6 - x, &q, &cmp)) return Fallback("%15.7g", v, out);
-        if (q >= 10000000u)
-            ++x;
-        else if (q < 1000000u)
-            --x;
-        else
-            break;
-    }
-    uint64_t d = uint64_t(q);
-    if (RoundUp(q, cmp)) ++d;
     if (d == 10000000u) {
         d = 1000000u;
         ++x;
@@ -302,6 +261,54 @@ int FormatGeneral7(double v, char* out) {
         c += nd;
     }
     return Place(tmp, c, out);
+}
+
+}  // namespace
+
+int FormatFixed7(float v, char* out) {
+    uint64_t q;
+    bool neg;
+    if (!std::isfinite(v) || !FixedUnits(v, &q, &neg)) return Fallback("%15.7f", double(v), out);
+    char tmp[40];
+    char* end = tmp + sizeof tmp;
+    uint64_t ip = q / 10000000u;
+    PutSevenDecimals(end - 7, uint32_t(q % 10000000u));
+    char* c = end - 8;
+    *c = '.';
+    c = PutDigits(c, ip, DigitCount(ip));
+    if (neg) *--c = '-';
+    return Place(c, end, out);
+}
+
+int FormatGeneral7(double v, char* out) {
+    if (!std::isfinite(v)) return Fallback("%15.7g", v, out);
+    bool neg = std::signbit(v);
+    double a = std::fabs(v);
+    if (a == 0) {
+        const char* zero = neg ? "-0" : "0";
+        return Place(zero, zero + (neg ? 2 : 1), out);
+    }
+    uint64_t m;
+    int e;
+    Split(a, &m, &e);
+    // X: the decimal exponent of a, estimated and then settled by the digit count.
+    // From the binary exponent b, 2^b <= a < 2^(b+1): floor(b * log10(2)) is X or X - 1.
+    int b = e + BitLength64(m) - 1;
+    int x = (b * 78913) >> 18;  // an arithmetic shift: floors for negative b too
+    u128 q = 0;
+    int cmp = 0;
+    for (int tries = 0;; ++tries) {
+        if (tries == 4 || !Scale(m, e, 6 - x, &q, &cmp)) return Fallback("%15.7g", v, out);
+        if (q >= 10000000u)
+            ++x;
+        else if (q < 1000000u)
+            --x;
+        else
+            break;
+    }
+    uint64_t d = uint64_t(q);
+    if (RoundUp(q, cmp)) ++d;
+    return EmitGeneral(neg, d, x, out);
 }
 
 namespace {
@@ -365,7 +372,77 @@ inline int QuickSampleLine(float v, char* out) {
     return 17;
 }
 
+// The powers of 5 up to 5^44, the largest the float path below needs.
+struct Pow5Table {
+    u128 p[45];
+    constexpr Pow5Table() : p() {
+        p[0] = 1;
+        for (int i = 1; i < 45; ++i) p[i] = p[i - 1] * 5;
+    }
+};
+constexpr Pow5Table kPow5Wide;
+
 }  // namespace
+
+// A normal float is m * 2^e with m of 24 bits; its binary exponent b = e + 23 gives the
+// decimal exponent x = floor(b * log10(2)) exactly, or one less than the true one, so a
+// single exact scaling by 10^(6 - x) gives seven or eight digits, never fewer: 2^b >= 10^x
+// puts the product at or above 10^6, and 2^(b+1) < 2 * 10^(x+1) keeps it below 2 * 10^7.
+// With eight, the last digit and the remainder decide the rounding. For every normal float
+// the product m * 5^(6 - x) fits in 128 bits (5^44 for the smallest), and the division
+// for the large ones (10^7 and above) is by 5^(x - 6) of at most 75 bits.
+int FormatGeneral7f(float v, char* out) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    const uint32_t be = (bits >> 23) & 0xFF;
+    if (be == 0 || be == 0xFF) return FormatGeneral7(double(v), out);  // zero, denormal, inf, NaN
+    const bool neg = bits >> 31;
+    const uint64_t m = (bits & 0x7FFFFF) | 0x800000;
+    const int e = int(be) - 150;
+    int x = ((int(be) - 127) * 78913) >> 18;  // an arithmetic shift: floors for negative b
+    const int s = 6 - x, p = e + s;
+    uint64_t q;
+    int cmp;            // the remainder against one half of the last unit: -1, 0 or 1
+    bool inexact;       // the remainder is not 0
+    if (s >= 0) {
+        u128 num = u128(m) * kPow5Wide.p[s];
+        if (p >= 0) {  // only at 2^23 <= v < 2^24, where p is 0
+            q = uint64_t(num << p);
+            cmp = -1;
+            inexact = false;
+        } else {
+            const int sh = -p;
+            const u128 r = num & ((u128(1) << sh) - 1), half = u128(1) << (sh - 1);
+            q = uint64_t(num >> sh);
+            cmp = r < half ? -1 : (r == half ? 0 : 1);
+            inexact = r != 0;
+        }
+    } else {
+        // p >= 0 here: v >= 10^7 means b >= 24, and then e + 6 - x >= 0.
+        const u128 num = u128(m) << p, den = kPow5Wide.p[-s];
+        u128 r;
+        if ((num >> 64) == 0 && (den >> 64) == 0) {
+            q = uint64_t(num) / uint64_t(den);
+            r = uint64_t(num) % uint64_t(den);
+        } else {
+            q = uint64_t(num / den);
+            r = num % den;
+        }
+        const u128 r2 = r * 2;
+        cmp = r2 < den ? -1 : (r2 == den ? 0 : 1);
+        inexact = r != 0;
+    }
+    bool up;
+    if (q >= 10000000u) {  // eight digits: the last one goes
+        const unsigned last = unsigned(q % 10);
+        q /= 10;
+        ++x;
+        up = last > 5 || (last == 5 && (inexact || (q & 1)));
+    } else {
+        up = cmp > 0 || (cmp == 0 && (q & 1));
+    }
+    return EmitGeneral(neg, q + (up ? 1 : 0), x, out);
+}
 
 int FormatSampleLine(float v, char* out) {
     if (int n = QuickSampleLine(v, out)) return n;
@@ -385,27 +462,36 @@ char* FormatSampleLines(const uint8_t* values, int32_t count, char* out) {
     return out;
 }
 
-int FormatPointLine(double x, float re, float im, char* out) {
+int FormatPointValues(float re, float im, char* out) {
     char* c = out;
-    c += FormatGeneral7(x, c);
     std::memcpy(c, "\t  ", 3);
     c += 3;
-    c += FormatGeneral7(re, c);
+    c += FormatGeneral7f(re, c);
     std::memcpy(c, "\t  ", 3);
     c += 3;
-    c += FormatGeneral7(im, c);
+    c += FormatGeneral7f(im, c);
     *c++ = '\r';
     *c++ = '\n';
     return int(c - out);
 }
 
-int FormatPointLineViewed(double x, float re, float im, float viewed, char* out) {
+int FormatPointValuesViewed(float re, float im, float viewed, char* out) {
     char* c = out;
-    c += FormatPointLine(x, re, im, c) - 2;
+    c += FormatPointValues(re, im, c) - 2;
     std::memcpy(c, "\t  ", 3);
     c += 3;
-    c += FormatGeneral7(viewed, c);
+    c += FormatGeneral7f(viewed, c);
     *c++ = '\r';
     *c++ = '\n';
     return int(c - out);
+}
+
+int FormatPointLine(double x, float re, float im, char* out) {
+    int n = FormatGeneral7(x, out);
+    return n + FormatPointValues(re, im, out + n);
+}
+
+int FormatPointLineViewed(double x, float re, float im, float viewed, char* out) {
+    int n = FormatGeneral7(x, out);
+    return n + FormatPointValuesViewed(re, im, viewed, out + n);
 }
