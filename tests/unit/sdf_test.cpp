@@ -353,6 +353,40 @@ TEST_F(SdfTest, RecordsAreLocatedByIndex) {
     EXPECT_EQ(SdfChanHdr(h2, 0, rec), 0);
 }
 
+TEST_F(SdfTest, EachHeaderRecordIsReadOnceAFile) {
+    SdfFile f;
+    f.SetFloats({1.5f, -2.0f, 3.0f});
+    BeF32(f.b, f.chan + 138, 0.5f);  // an engineering-unit divisor
+    std::string path = f.Save("once.dat");
+    int16_t h = Attach(path);
+    ASSERT_GT(h, 0);
+    // The conversion's calls, twice over: the second round reads nothing from the file.
+    uint8_t meas[kSdfMeasHdrSize], data[kSdfDataHdrSize], vect[kSdfVectHdrSize],
+        chan[kSdfChanHdrSize];
+    int32_t reads = -1;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(SdfMeasHdr(h, meas), 0);
+        ASSERT_EQ(SdfDataHdr(h, 0, data), 0);
+        ASSERT_EQ(SdfVectHdr(h, 0, 0, 0, vect), 0);
+        ASSERT_EQ(SdfChanHdr(h, SdfGet16(vect, 10), chan), 0);
+        EXPECT_EQ(Floats(h, 3), (std::vector<float>{3.0f, -4.0f, 6.0f}));
+        if (round == 0) reads = SdfHeaderReads(h);
+    }
+    // Measurement, data, vector and channel header, the vector run's record size and the
+    // y-data record's type.
+    EXPECT_LE(reads, 6);
+    EXPECT_EQ(SdfHeaderReads(h), reads);
+    EXPECT_EQ(SdfGet16(data, 48), kSdfFloat32);
+
+    // What was kept goes with the detach: the same slot on a changed file reads it anew.
+    Release();
+    BeF32(f.b, f.chan + 138, 0.25f);
+    f.Save("once.dat");
+    h = Attach(path);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(Floats(h, 3), (std::vector<float>{6.0f, -8.0f, 12.0f}));
+}
+
 TEST_F(SdfTest, ValuesAreScaledByTheirChannels) {
     struct Case {
         const char* what;
