@@ -5,6 +5,7 @@
 // less than the record or the values asked for is a failure.
 #include "sdf.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -18,20 +19,23 @@ namespace trcimp {
 
 namespace {
 
-// The bytes of one read at an offset of an attached file, kept so that every header record
-// is read from the file once however often the operations ask for it.
-struct SdfRead {
-    int64_t offset = 0;
-    size_t want = 0, got = 0;
-    uint8_t bytes[kSdfChanHdrSize] = {};  // the largest record
+// One aligned block of an attached file, kept so that the header records are read from
+// the file once however often the operations ask for them: they lie close together, and
+// one block usually holds them all.
+constexpr int64_t kSdfBlock = 4096;
+constexpr size_t kSdfKeptBlocks = 16;
+struct SdfBlock {
+    int64_t start = 0;  // a multiple of kSdfBlock
+    size_t got = 0;     // fewer than kSdfBlock only at the end of the file
+    uint8_t bytes[kSdfBlock] = {};
 };
 
 struct SdfSlot {
     std::FILE* stream = nullptr;
     uint8_t fileHdr[kSdfFileHdrSize] = {};  // as read at attach, upgraded, file byte order
     int32_t clipCount = 0;
-    std::vector<SdfRead> reads;  // since attach; emptied at detach
-    int32_t fileReads = 0;       // reads of header bytes from the file since attach
+    std::vector<SdfBlock> blocks;  // read since attach; emptied at detach
+    int32_t fileReads = 0;         // reads of header blocks from the file since attach
 };
 
 SdfSlot slots[kSdfMaxFiles];
@@ -100,31 +104,46 @@ bool ReadRecord(std::FILE* f, uint8_t* rec, int size) {
     return int64_t(got) >= own;
 }
 
-// Up to n bytes at offset into buf, from the bytes kept for the slot when an earlier read
-// covered them; the count delivered, or -1 when the offset cannot be reached.
-int64_t ReadAt(SdfSlot& s, int64_t offset, uint8_t* buf, size_t n) {
-    for (const SdfRead& r : s.reads) {
-        if (r.offset == offset && r.want == n) {
-            std::memcpy(buf, r.bytes, r.got);
-            return int64_t(r.got);
-        }
-        if (r.offset <= offset && offset + int64_t(n) <= r.offset + int64_t(r.got)) {
-            std::memcpy(buf, r.bytes + (offset - r.offset), n);
-            return int64_t(n);
-        }
+// The kept block that starts at start, read from the file when it is not kept yet; null
+// when the offset cannot be reached.
+const SdfBlock* BlockAt(SdfSlot& s, int64_t start) {
+    for (const SdfBlock& b : s.blocks)
+        if (b.start == start) return &b;
+    if (!SeekTo(s.stream, start)) return nullptr;
+    // A few blocks at most: a damaged file that points all over itself must not make the
+    // reader keep it all. Beyond them the oldest kept block is replaced.
+    SdfBlock* kept;
+    if (s.blocks.size() < kSdfKeptBlocks) {
+        s.blocks.reserve(kSdfKeptBlocks);
+        s.blocks.emplace_back();
+        kept = &s.blocks.back();
+    } else {
+        kept = &s.blocks[size_t(s.fileReads) % kSdfKeptBlocks];  // filled in read order
     }
-    if (!SeekTo(s.stream, offset)) return -1;
-    size_t got = std::fread(buf, 1, n, s.stream);
+    SdfBlock& b = *kept;
+    b.start = start;
+    b.got = std::fread(b.bytes, 1, sizeof b.bytes, s.stream);
     ++s.fileReads;
-    if (n <= sizeof(SdfRead::bytes)) {
-        SdfRead r;
-        r.offset = offset;
-        r.want = n;
-        r.got = got;
-        std::memcpy(r.bytes, buf, got);
-        s.reads.push_back(r);
+    return &b;
+}
+
+// Up to n bytes at offset into buf, from the kept blocks; the count delivered (fewer at
+// the end of the file), or -1 when the offset cannot be reached.
+int64_t ReadAt(SdfSlot& s, int64_t offset, uint8_t* buf, size_t n) {
+    if (offset < 0 || offset > kMaxOffset) return -1;
+    size_t done = 0;
+    while (done < n) {
+        const int64_t at = offset + int64_t(done);
+        const SdfBlock* b = BlockAt(s, at - at % kSdfBlock);
+        if (!b) return done ? int64_t(done) : -1;
+        const size_t in = size_t(at - b->start);
+        if (in >= b->got) break;  // the end of the file
+        const size_t take = std::min(n - done, b->got - in);
+        std::memcpy(buf + done, b->bytes + in, take);
+        done += take;
+        if (b->got < size_t(kSdfBlock)) break;
     }
-    return int64_t(got);
+    return int64_t(done);
 }
 
 bool PeekAt(SdfSlot& s, int64_t offset, uint8_t* buf, size_t n) {
@@ -648,7 +667,7 @@ int16_t SdfDetach(int16_t handle) {
     SdfSlot& s = slots[handle - 1];
     std::fclose(s.stream);
     s.stream = nullptr;
-    s.reads.clear();
+    s.blocks.clear();
     s.fileReads = 0;
     return 0;
 }
