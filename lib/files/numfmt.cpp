@@ -493,7 +493,7 @@ __attribute__((target("ssse3"), noinline)) void ShuffleSsse3(uint64_t lo, uint64
     const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, k));
 }
-const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+const bool kHaveSsse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 #else
 constexpr bool kHaveSsse3 = false;
 inline void ShuffleSsse3(uint64_t, uint64_t, const uint8_t*, char*) {}

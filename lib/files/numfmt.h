@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-// Room for any one formatted text of this module, terminator not included.
+// Room for any one formatted text of this module, terminator not included. A formatter
+// may also use the bytes behind its text, within kNumTextMax of out, as scratch: the
+// callers write what follows a text after it.
 constexpr int kNumTextMax = 96;
 
 // "%15.7f" of v; returns the number of characters written to out (no terminator).
