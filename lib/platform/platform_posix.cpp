@@ -8,7 +8,6 @@
 // listing whose directory changed behind the program's back (another modification time)
 // is read again.
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
