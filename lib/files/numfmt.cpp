@@ -1,7 +1,9 @@
 // Exact decimal formatting of binary floating-point values for "%15.7f" and "%15.7g".
 // A finite value is m * 2^e with an integer m; the digits printf shows are
 // round-half-even(m * 2^e * 10^s) for the right s, computed here in 64- or 128-bit
-// integers whenever the product fits, which covers every value the exports meet.
+// integers whenever the product fits, which covers every value the exports meet. The
+// floats of the point lines take a shorter path: one scaling, no branch on the digits or
+// the layout of the text.
 #include "files/numfmt.h"
 
 #include <cmath>
