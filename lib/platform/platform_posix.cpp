@@ -49,6 +49,8 @@ std::string UpperName(const std::string& name) {
 // One directory's entries (every kind, "." and ".." included), by their upper-case name:
 // the spellings on disk that match it apart from case.
 struct Listing {
+    dev_t dev = 0;  // the directory the listing was read from: a relative key such as ""
+    ino_t ino = 0;  // names another one after a change of the current directory
     struct timespec mtime {};
     std::unordered_map<std::string, std::vector<std::string>> byUpper;
 };
@@ -58,8 +60,11 @@ std::unordered_map<std::string, Listing>& Listings() {
     return listings;
 }
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+// Whether the listing still shows the directory of that status: the same directory, not
+// modified since.
+bool Current(const Listing& l, const struct stat& st) {
+    return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+           l.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
 // The listing of dir ("" the current directory, otherwise ending in '/'), read when it is
@@ -73,13 +78,15 @@ const Listing* ListingOf(const std::string& dir) {
         return nullptr;
     }
     auto it = listings.find(dir);
-    if (it != listings.end() && SameTime(it->second.mtime, st.st_mtim)) return &it->second;
+    if (it != listings.end() && Current(it->second, st)) return &it->second;
     DIR* d = ::opendir(native);
     if (!d) {
         listings.erase(dir);
         return nullptr;
     }
     Listing fresh;
+    fresh.dev = st.st_dev;
+    fresh.ino = st.st_ino;
     fresh.mtime = st.st_mtim;  // taken before the read: a change during it shows next time
     while (dirent* e = ::readdir(d)) fresh.byUpper[UpperName(e->d_name)].push_back(e->d_name);
     ::closedir(d);
@@ -114,7 +121,8 @@ void NoteChange(const std::string& nativePath, bool created) {
     auto it = listings.find(dir);
     if (it == listings.end() || name.empty()) return;
     struct stat st;
-    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) {
+    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || st.st_dev != it->second.dev ||
+        st.st_ino != it->second.ino) {
         listings.erase(it);
         return;
     }

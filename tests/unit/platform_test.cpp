@@ -142,6 +142,22 @@ TEST(PlatformListings, KeptForTheRunAndFollowTheProgramsOwnChanges) {
     EXPECT_EQ(platform::NativePath(d + "/OTHER.TXT"), d + "/other.txt");
     EXPECT_EQ(platform::FindFiles(d + "/*.TXT"), std::vector<std::string>{"other.txt"});
     EXPECT_EQ(platform::NativePath(d + "/RUN1.46D"), d + "/Run1.46d");
+
+    // Relative names are kept under the current directory: after a change of directory
+    // the other directory's listing serves, even at the same modification time.
+    for (const char* sub : {"one", "two"}) {
+        mkdir((dir / sub).c_str(), 0755);
+        WriteFile(dir / (std::string(sub) + "/" + sub + ".txt"), "v");
+        SetDirTime(dir / sub, 1000000000);
+    }
+    char old[4096];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    ASSERT_EQ(chdir((dir / "one").c_str()), 0);
+    EXPECT_EQ(platform::NativePath("ONE.TXT"), "one.txt");
+    ASSERT_EQ(chdir((dir / "two").c_str()), 0);
+    EXPECT_EQ(platform::NativePath("TWO.TXT"), "two.txt");
+    EXPECT_EQ(platform::NativePath("ONE.TXT"), "ONE.TXT");
+    ASSERT_EQ(chdir(old), 0);
 }
 
 }  // namespace
