@@ -238,10 +238,16 @@ int16_t DoSwitch(const char* token) {
         case 'L': {
             int32_t v = Value16(SwitchValue(rest));
             if (v % 2 != 0) {
-                Msg("WARNING: adjusting length up to next page boundary");
-                ++v;
+                // The largest length is odd: it goes down to the page boundary below,
+                // where no way up is left to announce.
+                if (v == INT16_MAX) {
+                    --v;
+                } else {
+                    Msg("WARNING: adjusting length up to next page boundary");
+                    ++v;
+                }
             }
-            optLength = Value16(v);
+            optLength = int16_t(v);
             return 0;
         }
         case 'S':

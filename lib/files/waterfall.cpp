@@ -312,6 +312,13 @@ int16_t BufferExport::ExportTraces(int16_t d) {
         c = text;
     };
 
+    // The x column is the same for every trace of the display: each of its texts is made
+    // once, at its first use. "%15.7lg" of any double fills exactly its 15 characters;
+    // the 16th byte of a slot says that the text is made.
+    constexpr int kXSlot = 16;
+    const int32_t xCount = points > 1 ? points : 1;  // i stays below this
+    std::vector<char> xText(size_t(xCount) * kXSlot, '\0');
+
     int32_t i = points, t = -1;
     bool inRange = false, done = false;
     for (int32_t b = 0; b < blocks; ++b) {
@@ -394,8 +401,22 @@ int16_t BufferExport::ExportTraces(int16_t d) {
             } else if (inRange && i <= bound && !plot) {
                 const uint8_t* pt = points8 + 8 * p;
                 float re = GetLEFloat(pt), im = GetLEFloat(pt + 4);
-                c += viewed ? FormatPointLineViewed(axis->x(i), re, im, viewedVals[p], c)
-                            : FormatPointLine(axis->x(i), re, im, c);
+                char* x = i < xCount ? &xText[size_t(i) * kXSlot] : nullptr;
+                if (x && !x[kXSlot - 1]) {
+                    char made[kNumTextMax];
+                    if (FormatGeneral7(axis->x(i), made) == kXSlot - 1) {
+                        std::memcpy(x, made, kXSlot - 1);
+                        x[kXSlot - 1] = 1;
+                    }
+                }
+                if (x && x[kXSlot - 1]) {
+                    std::memcpy(c, x, kXSlot - 1);
+                    c += kXSlot - 1;
+                } else {
+                    c += FormatGeneral7(axis->x(i), c);
+                }
+                c += viewed ? FormatPointValuesViewed(re, im, viewedVals[p], c)
+                            : FormatPointValues(re, im, c);
                 if (c - text >= kTextChunk) flush();
             }
             ++i;

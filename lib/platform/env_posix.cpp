@@ -133,8 +133,10 @@ public:
                           : mode == OpenMode::Write  ? "wb"
                           : mode == OpenMode::Append ? "ab"
                                                      : "r+b";
-        std::FILE* f = std::fopen(platform::NativePath(path).c_str(), how);
+        const std::string native = platform::NativePath(path);
+        std::FILE* f = std::fopen(native.c_str(), how);
         if (!f) return Errno();
+        if (mode == OpenMode::Write || mode == OpenMode::Append) platform::NoteCreated(native);
         file->reset(new PosixFile(f));
         return Status::Ok();
     }
@@ -162,6 +164,7 @@ public:
                 ::unlink(candidate.c_str());
                 return s;
             }
+            platform::NoteCreated(candidate);
             *path = candidate;
             file->reset(new PosixFile(f));
             return Status::Ok();
@@ -170,12 +173,17 @@ public:
     }
 
     Status Rename(const std::string& from, const std::string& to) override {
-        if (::rename(platform::NativePath(from).c_str(), platform::NativePath(to).c_str()) != 0)
-            return Errno();
+        const std::string nativeFrom = platform::NativePath(from);
+        const std::string nativeTo = platform::NativePath(to);
+        if (::rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) return Errno();
+        platform::NoteRemoved(nativeFrom);
+        platform::NoteCreated(nativeTo);
         return Status::Ok();
     }
     Status Remove(const std::string& path) override {
-        if (::unlink(platform::NativePath(path).c_str()) != 0) return Errno();
+        const std::string native = platform::NativePath(path);
+        if (::unlink(native.c_str()) != 0) return Errno();
+        platform::NoteRemoved(native);
         return Status::Ok();
     }
     Status Truncate(const std::string& path, uint64_t length) override {

@@ -515,8 +515,12 @@ TEST(Arbgen, SwitchAdjustments) {
         {"/L5", &arbgen::optLength, 6, "\nWARNING: adjusting length up to next page boundary"},
         {"-l8", &arbgen::optLength, 8, ""},
         {"/L-3", &arbgen::optLength, -2, "\nWARNING: adjusting length up to next page boundary"},
-        // Beyond 16 bits the value saturates rather than wrapping round to a small length.
-        {"/L70000", &arbgen::optLength, 32767,
+        // Beyond 16 bits the value saturates rather than wrapping round to a small length;
+        // the largest length, odd, has no even length above it and goes down, unannounced.
+        {"/L70000", &arbgen::optLength, 32766, ""},
+        {"/L32767", &arbgen::optLength, 32766, ""},
+        {"/L32766", &arbgen::optLength, 32766, ""},
+        {"/L32765", &arbgen::optLength, 32766,
          "\nWARNING: adjusting length up to next page boundary"},
         {"/X-51", &arbgen::optRange1, -50, "\nWARNING: adjusting Ch1 input range up to next step"},
         {"/x33", &arbgen::optRange1, 34, "\nWARNING: adjusting Ch1 input range up to next step"},
