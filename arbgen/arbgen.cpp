@@ -17,6 +17,8 @@
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/bytes.h"
+#include "io/outp.h"
+#include "platform/env.h"
 #include "platform/platform.h"
 
 namespace arbgen {
@@ -31,14 +33,21 @@ namespace {
 constexpr double kRadiansPerBin = 0.006135923150390625;  // 2 pi / 1024
 constexpr double kBinsPerRadian = 162.9746617566972;
 
-// The files of the conversion in progress, closed when a failure ends the program.
-std::FILE* inFile = nullptr;
-std::FILE* outFile = nullptr;
+// The files of the conversion in progress. When a failure ends the program the input is
+// closed and the output discarded: a file of that name before is left as it was.
+std::unique_ptr<platform::File> inFile;
+DiskSocket* outFile = nullptr;
+
+void CloseInput() {
+    if (inFile) inFile->Close().Ignore();  // read only
+    inFile.reset();
+}
 
 [[noreturn]] void Quit(int code) {
-    if (inFile) std::fclose(inFile);
-    if (outFile) std::fclose(outFile);
-    inFile = outFile = nullptr;
+    CloseInput();
+    if (outFile) outFile->abandon();
+    delete outFile;
+    outFile = nullptr;
     ConsoleEnd();
     std::exit(code);
 }
@@ -50,6 +59,10 @@ int FailureStatus() {
                ? 1
                : 2;
 }
+
+// A write, flush or close of the output failed: the socket has said so; the conversion
+// ends without an output.
+[[noreturn]] void WriteFailed() { Quit(kOutputFailed); }
 
 // Every failure: the item text, " Failed" and the stage, then the program ends.
 [[noreturn]] void Fail(const char* item, bool newline = false) {
@@ -79,16 +92,39 @@ int16_t RangeValue(const char* text, const char* warning, const char* check) {
     return int16_t(v);
 }
 
-FILE* OpenRead(const char* name) {
-    std::string path = platform::NativePath(name);
-    if (!platform::Stat(path).regular) return nullptr;
-    return std::fopen(path.c_str(), "rb");
+std::unique_ptr<platform::File> OpenRead(const char* name) {
+    std::unique_ptr<platform::File> f;
+    platform::Env* env = platform::GetEnv();
+    std::string path = env->NativePath(name);
+    if (!env->Stat(path).regular) return f;
+    if (!env->Open(path, platform::OpenMode::Read, &f).ok()) f.reset();
+    return f;
+}
+
+// Opens the output (replacing a file of that name only once it is complete); a failure
+// ends the program with the stage's message.
+void OpenOutput(const char* name) {
+    outFile = new DiskSocket(name);
+    outFile->setMode(1);
+    if (outFile->open() != 0) {
+        delete outFile;
+        outFile = nullptr;
+        Fail("out", true);
+    }
+}
+
+// Closes the output, keeping it only when everything reached the file.
+void CloseOutput() {
+    int16_t r = outFile->close();
+    delete outFile;
+    outFile = nullptr;
+    if (r != 0) WriteFailed();
 }
 
 // Buffered little-endian sample output.
 class SampleSink {
 public:
-    explicit SampleSink(std::FILE* f) : file_(f) {}
+    explicit SampleSink(DiskSocket* f) : file_(f) {}
     // Room for count samples (at most a buffer's worth) in the buffer, for the caller to
     // fill and then put in file order with InFileOrder. Samples come before the end byte.
     int32_t* Room(int count) {
@@ -122,14 +158,14 @@ public:
         Bytes()[len_++] = b;
     }
     void Flush() {
-        if (len_ && std::fwrite(buf_, 1, len_, file_) != len_) Fail("write");
+        if (len_ && file_->writeBytes(buf_, len_) != 0) WriteFailed();
         len_ = 0;
     }
 
 private:
     unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(buf_); }
 
-    std::FILE* file_;
+    DiskSocket* file_;
     int32_t buf_[16 * 1024];  // 64 KiB
     size_t len_ = 0;          // bytes
 };
@@ -164,8 +200,8 @@ double ScaleBatch(const double* xs, int n, double peak, int32_t* samples) {
     return peak;
 }
 
-void WriteImage(std::FILE* f, const uint8_t image[kImageLen + 1]) {
-    if (std::fwrite(image, 1, kImageLen + 1, f) != size_t(kImageLen + 1)) Fail("write");
+void WriteImage(DiskSocket* f, const uint8_t image[kImageLen + 1]) {
+    if (f->writeBytes(image, kImageLen + 1) != 0) WriteFailed();
 }
 
 void OnStage(ParseStage s, int argCount) {
@@ -211,10 +247,16 @@ int16_t DoSwitch(const char* token) {
         case 'L': {
             int32_t v = Value16(SwitchValue(rest));
             if (v % 2 != 0) {
-                Msg("WARNING: adjusting length up to next page boundary");
-                ++v;
+                // The largest length is odd: it goes down to the page boundary below,
+                // where no way up is left to announce.
+                if (v == INT16_MAX) {
+                    --v;
+                } else {
+                    Msg("WARNING: adjusting length up to next page boundary");
+                    ++v;
+                }
             }
-            optLength = Value16(v);
+            optLength = int16_t(v);
             return 0;
         }
         case 'S':
@@ -270,7 +312,7 @@ void DosPack(const std::tm& t, uint16_t* dosDate, uint16_t* dosTime) {
 
 void StampHeader(CaptureHeader& cap, const char* name) {
     if (name) {
-        platform::FileInfo info = platform::Stat(platform::NativePath(name));
+        platform::FileInfo info = platform::GetEnv()->Stat(name);
         if (!info.exists || !info.regular) Fail("inFileDateFail==0");
         uint16_t d, t;
         DosPack(platform::LocalTime(info.mtime), &d, &t);
@@ -327,9 +369,9 @@ void InspectFile(const char* name) {
     inFile = OpenRead(name);
     if (!inFile) Fail("ins");
     uint8_t image[kImageLen + 1];
-    size_t got = std::fread(image, 1, sizeof image, inFile);
-    std::fclose(inFile);
-    inFile = nullptr;
+    size_t got = 0;
+    inFile->Read(image, sizeof image, &got).Ignore();  // a short read is told below
+    CloseInput();
     if (got < sizeof image) {
         Msg("Error reading file: %s holds %u bytes, shorter than the %d-byte header", name,
             unsigned(got), kImageLen + 1);
@@ -351,30 +393,32 @@ void SelfTest() {
     bool square = (testFlags & 4) != 0;
     Msg("Generating %s wave at bin #%g", square ? "square" : "sine", binFreq * kBinsPerRadian);
     stage = " self test output file (txt.dat).";
-    outFile = std::fopen(platform::NativePath("txt.dat").c_str(), "wb");
-    if (!outFile) Fail("out");
-    static char buf[64 * 1024];
-    std::setvbuf(outFile, buf, _IOFBF, sizeof buf);
+    outFile = new DiskSocket("txt.dat");
+    outFile->setMode(1);
+    if (outFile->open() != 0) {
+        delete outFile;
+        outFile = nullptr;
+        Fail("out");
+    }
     for (int k = 0; k < optLength; ++k) {
         for (int i = 0; i < 1024; ++i) {
             double v = std::sin((i + 0.5) * binFreq);
             if (square) v = v < 0 ? -1.0 : 1.0;
-            std::fprintf(outFile, "%.15g\r\n", v);
+            char line[40];
+            std::snprintf(line, sizeof line, "%.15g\r\n", v);
+            if (outFile->writeStr(line) != 0) WriteFailed();
         }
     }
-    bool bad = std::ferror(outFile) != 0;
-    bad = std::fclose(outFile) != 0 || bad;
-    outFile = nullptr;
-    if (bad) Fail("write");
+    CloseOutput();
 }
 
 int16_t ConvertAscii(const char* in, const char* out) {
     stage = " opening input file.";
     inFile = OpenRead(in);
     if (!inFile) Fail("in", true);
-    // Both streams move whole buffers of the program's own, so the C library's buffers
+    // Both streams move whole buffers of the program's own, so the system's buffers
     // would only add a copy.
-    std::setvbuf(inFile, nullptr, _IONBF, 0);
+    inFile->SetBuffer(0);
 
     stage = " opening output file.";
     // Only a capture/arb file is written over: a text file there is more likely the second
@@ -382,9 +426,8 @@ int16_t ConvertAscii(const char* in, const char* out) {
     if (RefuseSameFile(in, out) ||
         RefuseOutput(out, Allow(FileContent::CapArb), "a DX462 capture/arb file"))
         Quit(2);
-    outFile = std::fopen(platform::NativePath(out).c_str(), "wb");
-    if (!outFile) Fail("out", true);
-    std::setvbuf(outFile, nullptr, _IONBF, 0);
+    OpenOutput(out);
+    outFile->unbuffered();
 
     stage = " date stamping header.";
     CaptureHeader cap;
@@ -402,7 +445,7 @@ int16_t ConvertAscii(const char* in, const char* out) {
     WriteImage(outFile, image);
 
     Msg("Processing data points ");
-    NumberScanner scan(inFile);
+    NumberScanner scan(inFile.get());
     SampleSink sink(outFile);
     int64_t c = 0;
     double peak = 0;
@@ -433,10 +476,21 @@ int16_t ConvertAscii(const char* in, const char* out) {
         stage = " reading input file.";
         Fail("in");
     }
-    std::fclose(inFile);
-    inFile = nullptr;
+    std::string word;
+    int64_t wordLine = 0;
+    if (scan.DataEndWord(&word, &wordLine))
+        Msg("WARNING: data end at line %lld: %s", static_cast<long long>(wordLine), word.c_str());
+    CloseInput();
+    const int64_t samplesRead = c;
 
     if (peak < 0.1) Msg("WARNING: Poor data scaling. Peak magnitude = %#g\n", peak);
+    // The header tells the analyser how much of the buffer to play; what lies beyond it is
+    // in the file but never played.
+    const int64_t played = int64_t(std::max<int16_t>(optLength, 0)) * 1024;
+    if (samplesRead > played)
+        Msg("WARNING: %lld samples beyond the buffer length: the analyser plays only the first "
+            "%dk points",
+            static_cast<long long>(samplesRead - played), int(std::max<int16_t>(optLength, 0)));
 
     if (!(testFlags & 1)) {
         stage = " padding output file.";
@@ -451,16 +505,15 @@ int16_t ConvertAscii(const char* in, const char* out) {
 
         stage = " re-writing header.";
         image[kImageLen] = HeaderSum(0xB1, image + kFileTypeHeaderLen + 4, kCaptureHeaderLen);
-        if (std::fflush(outFile) != 0 || !platform::SeekStart(outFile, 0)) Fail("write");
+        // Moving back writes out what is buffered; a stream (a pipe) cannot go back.
+        if (outFile->seek(0) != 0) WriteFailed();
         WriteImage(outFile, image);
     }
     sink.Flush();
-    bool bad = std::ferror(outFile) != 0;
-    bad = std::fclose(outFile) != 0 || bad;
-    outFile = nullptr;
-    if (bad) Fail("write");
+    CloseOutput();
 
     ShowHeader(image, cap);
+    Msg("Samples read = %lld", static_cast<long long>(samplesRead));
     return 0;
 }
 
@@ -496,6 +549,7 @@ void Help() {
 
 int Main(int argc, char** argv) {
     static Tool tool;
+    tool.name = "arbgen";
     tool.doSwitch = DoSwitch;
     tool.convertFile = ConvertAscii;
     tool.help = Help;
@@ -534,24 +588,74 @@ int Main(int argc, char** argv) {
 
 // ---- reading numbers ----
 
-NumberScanner::NumberScanner(std::FILE* f, size_t bufSize)
+NumberScanner::NumberScanner(platform::File* f, size_t bufSize)
     : file_(f), buf_(new unsigned char[bufSize ? bufSize : 1]), size_(bufSize ? bufSize : 1) {}
 
 NumberScanner::~NumberScanner() { delete[] buf_; }
 
 int NumberScanner::Refill() {
     if (eof_ || error_) return -1;
-    size_t got = std::fread(buf_, 1, size_, file_);
+    Discard(end_);  // called only when every byte of the buffer was read
+    pos_ = end_ = 0;
+    size_t got = 0;
+    bool failed = !file_->Read(buf_, size_, &got).ok();
     if (got == 0) {
-        if (std::ferror(file_))
+        if (failed)
             error_ = true;
         else
             eof_ = true;
         return -1;
     }
-    pos_ = 0;
     end_ = got;
     return buf_[0];
+}
+
+// Before the first n bytes of the buffer are dropped: what they tell of the line start
+// and of the input offset.
+void NumberScanner::Discard(size_t n) {
+    size_t i = n;
+    while (i > 0 && (buf_[i - 1] == ' ' || buf_[i - 1] == '\t')) --i;
+    if (i > 0) frontStartsLine_ = buf_[i - 1] == '\n' || buf_[i - 1] == '\r';
+    discarded_ += int64_t(n);
+}
+
+// Whether only blanks stand between the start of the line and the read position.
+bool NumberScanner::AtLineStart() const {
+    size_t i = pos_;
+    while (i > 0 && (buf_[i - 1] == ' ' || buf_[i - 1] == '\t')) --i;
+    if (i == 0) return frontStartsLine_;
+    return buf_[i - 1] == '\n' || buf_[i - 1] == '\r';
+}
+
+// Past the next line end (or to the end of the input).
+void NumberScanner::SkipLine() {
+    for (;;) {
+        const void* nl = std::memchr(buf_ + pos_, '\n', end_ - pos_);
+        if (nl) {
+            pos_ = size_t(static_cast<const unsigned char*>(nl) - buf_) + 1;
+            return;
+        }
+        pos_ = end_;
+        if (Refill() < 0) return;
+    }
+}
+
+bool NumberScanner::DataEndWord(std::string* word, int64_t* line) {
+    if (endWordAt_ < 0) return false;
+    *word = endWord_;
+    // The data are over, so the buffer is free to count the line ends before the word.
+    int64_t lines = 0, left = endWordAt_;
+    if (file_->Seek(0).ok()) {
+        while (left > 0) {
+            size_t got = 0;
+            const size_t want = size_t(std::min<int64_t>(left, int64_t(size_)));
+            if (!file_->Read(buf_, want, &got).ok() || got == 0) break;
+            lines += std::count(buf_, buf_ + got, '\n');
+            left -= int64_t(got);
+        }
+    }
+    *line = lines + 1;
+    return true;
 }
 
 namespace {
@@ -737,14 +841,16 @@ __attribute__((always_inline)) inline bool PointNumber(const unsigned char* p, u
 // that nearly every number lies whole in the buffer.
 void NumberScanner::Compact() {
     if (pos_ > 0) {
+        Discard(pos_);
         std::memmove(buf_, buf_ + pos_, end_ - pos_);
         end_ -= pos_;
         pos_ = 0;
     }
     while (end_ < size_ && !eof_ && !error_) {
-        size_t got = std::fread(buf_ + end_, 1, size_ - end_, file_);
+        size_t got = 0;
+        bool failed = !file_->Read(buf_ + end_, size_ - end_, &got).ok();
         if (got == 0) {
-            if (std::ferror(file_))
+            if (failed)
                 error_ = true;
             else
                 eof_ = true;
@@ -820,8 +926,16 @@ NumberScanner::Result NumberScanner::Next(double* x) {
     if (done_) return error_ ? kError : kNone;
     for (;;) {
         while (pos_ < end_ && IsSpace(buf_[pos_])) ++pos_;
-        if (pos_ < end_ || Refill() < 0) break;
+        if (pos_ < end_) {
+            if ((buf_[pos_] == '#' || buf_[pos_] == '%') && AtLineStart()) {
+                SkipLine();
+                continue;
+            }
+            break;
+        }
+        if (Refill() < 0) break;
     }
+    const int64_t tokenAt = discarded_ + int64_t(pos_);
     int c = Peek();
     rawLen_ = 0;
     rawOverflow_ = false;
@@ -889,6 +1003,17 @@ NumberScanner::Result NumberScanner::Next(double* x) {
     }
     if (!any) {
         done_ = true;
+        if (c >= 0 || rawLen_ > 0) {  // a word, not the end of the input
+            endWordAt_ = tokenAt;
+            endWord_.assign(raw_, size_t(std::min(rawLen_, 40)));
+            while (c >= 0 && !IsSpace(c) && endWord_.size() < 40) {
+                endWord_.push_back(char(c));
+                Advance();
+                c = Peek();
+            }
+            for (char& ch : endWord_)
+                if (static_cast<unsigned char>(ch) < ' ' || ch == 0x7F) ch = '?';
+        }
         return error_ ? kError : kNone;
     }
     if (c == 'e' || c == 'E') {

@@ -7,14 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <strings.h>
 #include <string>
 #include <vector>
 
 #include "files/bufexport.h"
 #include "files/buffer.h"
+#include "files/export_names.h"
 #include "files/export_options.h"
 #include "files/filetype.h"
 #include "files/outguard.h"
+#include "files/plot_svg.h"
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/outp.h"
@@ -29,7 +32,7 @@ SpanSocket* inSoc = nullptr;
 SpanSocket* outSoc = nullptr;
 BufferExport* exporter = nullptr;
 
-const char* const kDefaultExt[] = {"ASC", "UFF", "MAT"};
+const char* const kDefaultExt[] = {"ASC", "UFF", "MAT", "SVG"};
 
 bool HasWildcard(const char* s) { return std::strpbrk(s, "*?") != nullptr; }
 
@@ -115,18 +118,69 @@ int16_t WaterfallSwitch(const char* token) {
     return 0;
 }
 
-// Output format switches /U and /M: the first one given wins.
+// Output format switches /U, /M and /G: the first one given wins.
 void FormatSwitch(const char* token, int16_t format) {
     ExportOptions& o = exportOptions;
     if (o.outFormat != 0) return;
     o.outFormat = format;
     if (format == 2) o.modalGiven = 0;
     if (token[2])
-        Msg("Warning:----- Bad switch #%c, ignore trailing data", format == 2 ? 'M' : 'U');
+        Msg("Warning:----- Bad switch #%c, ignore trailing data",
+            format == 2 ? 'M' : format == 1 ? 'U' : 'G');
+}
+
+// A plain output name that asks for the HTML page of a batch of plots.
+bool IsPageName(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    if (!dot || std::strpbrk(dot, "/\\")) return false;
+    return strcasecmp(dot, ".HTML") == 0 || strcasecmp(dot, ".HTM") == 0;
+}
+
+// Opens the page (write, or append for its end) and writes its head or foot. 0, or 1
+// after the message of an output that cannot be opened.
+int16_t PagePart(const char* name, bool head) {
+    SpanSocket* soc = new (std::nothrow) SpanSocket(name);
+    if (!soc) AssertFail("outSoc", __FILE__, __LINE__);
+    soc->setMode(head ? 1 : 2);
+    if (soc->openGuarded(100) != 0) {
+        if (!soc->isGood()) Msg("Error opening output file: Process aborted");
+        delete soc;
+        return 1;
+    }
+    if (head)
+        WritePlotPageHead(soc, name);
+    else
+        WritePlotPageFoot(soc);
+    CloseAndFree(soc);
+    return 0;
+}
+
+// datexp PATTERN PAGE.HTML /G: the plots of every match on one page, in the batch's order.
+int16_t RunPageBatch() {
+    ExportOptions& o = exportOptions;
+    if (platform::FindFiles(fileNames.name[0]).empty()) {
+        Msg("Error opening input file: Process aborted");
+        return 1;
+    }
+    std::string page = fileNames.name[1];
+    if (PagePart(page.c_str(), true) != 0) {
+        MarkConversionFailed();
+        return 0;
+    }
+    o.openMode = 2;
+    o.plotPage = 1;
+    int16_t code = RunBatch(&fileNames, nullptr);
+    o.plotPage = 0;
+    if (PagePart(page.c_str(), false) != 0) {
+        MarkConversionFailed();
+        return 0;
+    }
+    return code;
 }
 
 const Tool kTool = [] {
     Tool t;
+    t.name = "datexp";
     t.doSwitch = DoSwitch;
     t.convertFile = ConvertFile;
     t.help = Help;
@@ -139,7 +193,7 @@ const Tool kTool = [] {
 
 const char* DefaultExt() {
     int16_t f = exportOptions.outFormat;
-    return kDefaultExt[f >= 0 && f <= 2 ? f : 0];
+    return kDefaultExt[f >= 0 && f <= 3 ? f : 0];
 }
 
 int16_t DoSwitch(const char* token) {
@@ -152,6 +206,10 @@ int16_t DoSwitch(const char* token) {
         case 'D':
         case 'd':
             o.dataOnly = 1;
+            return 0;
+        case 'G':
+        case 'g':
+            FormatSwitch(token, kPlotFormat);
             return 0;
         case 'F':
         case 'f':
@@ -210,6 +268,8 @@ void Help() {
         "\t\t/P ignored if /F exists",
         " /M outFile has MAT file Format (for use with MATLAB)",
         "\t\t/M and /U are reciprocal exclusive,first served",
+        " /G outFile is an SVG plot (with /U and /M: first served); a wildcard",
+        "       inFile with an outFile named .HTML or .HTM gives one HTML page",
         " /Qfilename  file name of ascii data which should replace data",
         "       in a DX462 Display file.  Format is: 1st line- num of points (N)",
         "       then N real and imag pairs of points.  Output is a",
@@ -224,11 +284,12 @@ void CloseObjects() {
     delete exporter;
     exporter = nullptr;
     CloseAndFree(inSoc);
-    CloseAndFree(outSoc);
+    DropOutput(outSoc);  // a failure ends the program: what it wrote is not kept
 }
 
 int16_t ConvertFile(const char* in, const char* out) {
-    const ExportOptions& o = exportOptions;
+    ExportOptions& o = exportOptions;
+    o.plotName = in;
     inSoc = new (std::nothrow) SpanSocket(in);
     if (!inSoc) AssertFail("inSoc", __FILE__, __LINE__);
     inSoc->setMode(0);
@@ -247,7 +308,7 @@ int16_t ConvertFile(const char* in, const char* out) {
         return 1;
     }
     if (kind == kMultiDiskCapArb || kind == kMultiDiskWaterfall) {
-        if (inSoc->openSpanRead(kind) != 0 || TransferFileKind(inSoc, kind, 0) != 0) {
+        if (inSoc->openSpanRead(kind, KindHeader) != 0 || TransferFileKind(inSoc, kind, 0) != 0) {
             CloseAndFree(inSoc);
             return 1;
         }
@@ -275,11 +336,39 @@ int16_t ConvertFile(const char* in, const char* out) {
         CloseAndFree(inSoc);
         return 1;
     }
+    // The names the exports need. A MAT output that is appended to keeps the names of the
+    // matrices it holds already, so a new matrix never takes one of them.
+    ExportNames names;
+    names.input = in;
+    names.output = out;
+    if (o.outFormat == 2 && o.openMode == 2) names.matUsed = ReadMatNames(out);
+
+    // Capture/arb and waterfall files as MAT or UFF: the header is read first, so that a
+    // file the format cannot carry is refused before its output is opened.
+    if ((kind == kCapArbFile || kind == kWaterfallFile) && o.outFormat != 0) {
+        MsgRaw(kind == kCapArbFile ? "Capture / Arb Source" : "Waterfall");
+        Msg("Starting file conversion");
+        exporter = new (std::nothrow) BufferExport(kind);
+        if (!exporter) AssertFail("BufferExport", __FILE__, __LINE__);
+        int16_t r = exporter->ReadHeader(inSoc);
+        if (r == 0) r = exporter->CheckFormat();
+        if (r != 0) {
+            delete exporter;
+            exporter = nullptr;
+            CloseAndFree(inSoc);
+            return r;
+        }
+    }
+
     outSoc = new (std::nothrow) SpanSocket(out);
     if (!outSoc) AssertFail("outSoc", __FILE__, __LINE__);
-    outSoc->setMode(o.openMode ? o.openMode : 1);
+    // A plot is a document of its own: appended only as a part of the batch's page.
+    bool append = o.openMode && (o.outFormat != kPlotFormat || o.plotPage);
+    outSoc->setMode(append ? o.openMode : 1);
     if (outSoc->openGuarded(100) != 0) {
         if (!outSoc->isGood()) Msg("Error opening output file: Process aborted");
+        delete exporter;
+        exporter = nullptr;
         CloseAndFree(inSoc);
         delete outSoc;
         outSoc = nullptr;
@@ -294,15 +383,19 @@ int16_t ConvertFile(const char* in, const char* out) {
             if (o.replaceData)
                 result = ReplaceData(inSoc, outSoc, o.replaceFile.c_str(), displayBuf);
             else
-                result = ConvertDisplay(inSoc, outSoc);
+                result = ConvertDisplay(inSoc, outSoc, &names);
             break;
         case kCapArbFile:
         case kWaterfallFile:
-            MsgRaw(kind == kCapArbFile ? "Capture / Arb Source" : "Waterfall");
-            Msg("Starting file conversion");
-            exporter = new (std::nothrow) BufferExport(kind);
-            if (!exporter) AssertFail("BufferExport", __FILE__, __LINE__);
-            result = exporter->ExportBuffer(inSoc, outSoc);
+            if (exporter) {  // header read above
+                result = exporter->Export(outSoc, &names);
+            } else {
+                MsgRaw(kind == kCapArbFile ? "Capture / Arb Source" : "Waterfall");
+                Msg("Starting file conversion");
+                exporter = new (std::nothrow) BufferExport(kind);
+                if (!exporter) AssertFail("BufferExport", __FILE__, __LINE__);
+                result = exporter->ExportBuffer(inSoc, outSoc, &names);
+            }
             delete exporter;
             exporter = nullptr;
             break;
@@ -310,8 +403,9 @@ int16_t ConvertFile(const char* in, const char* out) {
             break;
     }
     CloseAndFree(inSoc);
-    CloseAndFree(outSoc);
-    return result;
+    // The output replaces a file of that name only when the conversion succeeded and
+    // every byte reached the file.
+    return FinishOutput(outSoc, result);
 }
 
 void ConvertRemainingModalFiles() {
@@ -383,6 +477,15 @@ int Main(int argc, char** argv) {
                         code = 1;
                     else if (ConvertFile(fileNames.name[0], fileNames.name[1]) != 0)
                         MarkConversionFailed();
+                } else if (!HasWildcard(fileNames.name[1]) && o.outFormat == kPlotFormat) {
+                    // Plots appended to one file would not make one document: only the
+                    // page gathers them.
+                    if (IsPageName(fileNames.name[1])) {
+                        code = RunPageBatch();
+                    } else {
+                        Msg("Output file error: Process aborted");
+                        code = 1;
+                    }
                 } else if (!HasWildcard(fileNames.name[1])) {
                     o.openMode = 2;
                     code = RunBatch(&fileNames, nullptr);  // every match to the one output

@@ -1,6 +1,7 @@
 // DSKJOIN's driver: two names, no batch; the input's file type decides the direction.
 #include "dskjoin.h"
 
+#include <cstdint>
 #include <new>
 
 #include "files/filetype.h"
@@ -8,6 +9,7 @@
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/outp.h"
+#include "platform/platform.h"
 
 namespace dskjoin {
 
@@ -18,6 +20,7 @@ namespace {
 
 const Tool kTool = [] {
     Tool t;
+    t.name = "dskjoin";
     t.doSwitch = DoSwitch;
     t.convertFile = ConvertFile;
     t.help = Help;
@@ -43,7 +46,7 @@ void Help() {
 
 void CloseObjects() {
     CloseAndFree(inSoc);
-    CloseAndFree(outSoc);
+    DropOutput(outSoc);  // a failure ends the program: nothing half-written is kept
 }
 
 int16_t ConvertFile(const char* in, const char* out) {
@@ -63,13 +66,20 @@ int16_t ConvertFile(const char* in, const char* out) {
     TransferFileKind(inSoc, kind, 0, true);
     uint32_t total = 0;
     if (kind > 3) {
-        if (inSoc->openSpanRead(kind) != 0) {
+        if (inSoc->openSpanRead(kind, KindHeader) != 0) {
             Msg("Error: invalid file type");
             CloseAndFree(inSoc);
             return 1;
         }
         Msg("Merging input to a single file format");
     } else {
+        // The disk headers count the stream in 32 bits and the copy in 31: a larger file
+        // is refused before anything is written.
+        if (platform::GetEnv()->Stat(in).size > uint64_t(INT32_MAX)) {
+            Msg("%s is larger than 2 GiB and cannot be split: Process aborted", in);
+            CloseAndFree(inSoc);
+            return 1;
+        }
         Msg("Converting input to a mult-disk format");
         inSoc->seek(0);  // the copy starts with the file type header just read
         total = FileSize(in);
@@ -93,10 +103,13 @@ int16_t ConvertFile(const char* in, const char* out) {
     outSoc->setMode(1);
     int16_t result;
     switch (kind) {
-        case kCapArbFile: result = outSoc->openSpan(total, kMultiDiskCapArb); break;
-        case kWaterfallFile: result = outSoc->openSpan(total, kMultiDiskWaterfall); break;
+        case kCapArbFile: result = outSoc->openSpan(total, kMultiDiskCapArb, KindHeader); break;
+        case kWaterfallFile: result = outSoc->openSpan(total, kMultiDiskWaterfall, KindHeader); break;
         case kMultiDiskCapArb:
-        case kMultiDiskWaterfall: result = outSoc->openGuarded(100); break;
+        case kMultiDiskWaterfall:
+            outSoc->expectBytes = inSoc->total;  // an older file is replaced in place if need be
+            result = outSoc->openGuarded(100);
+            break;
         default:
             Msg("Can't merge or slit this file type");
             result = 1;
@@ -104,23 +117,19 @@ int16_t ConvertFile(const char* in, const char* out) {
     if (result != 0) {
         if (!outSoc->isGood()) Msg("Error opening output file: Process aborted");
         CloseAndFree(inSoc);
-        CloseAndFree(outSoc);
+        DropOutput(outSoc);
         return 1;
     }
 
-    // A copy that stopped (a disk the user declined, a damaged or full one) is no finished
-    // file, whatever stays on the disks written so far.
-    bool stopped = inSoc->copyTo(outSoc, nullptr, 0) != 0;
-    // A read or write that failed must not pass for a finished file; a disk the user
-    // declined leaves both streams sound and needs no message of its own.
-    bool readFailed = !inSoc->isGood();
-    if (readFailed) Msg("Error reading input file: Process aborted");
-    bool failed = !outSoc->isGood();
-    if (outSoc->isOpen()) failed = outSoc->DiskSocket::close() != 0 || failed;
-    if (failed) Msg("Error writing output file: Process aborted");
+    // A read or write that failed (a damaged disk, a full one) or a disk the user declined
+    // ends the copy. A merged file is kept only when complete, and a file that had its name
+    // is then left as it was; a split keeps the disks finished so far, each a complete file.
+    int16_t status = inSoc->copyTo(outSoc);
+    if (!inSoc->isGood()) Msg("Error reading input file: Process aborted");
     CloseAndFree(inSoc);
-    CloseAndFree(outSoc);
-    return stopped || readFailed || failed ? 1 : 0;
+    int16_t done = FinishOutput(outSoc, status != 0 ? int16_t(1) : int16_t(0));
+    if (done != 0 && kind > 3) Msg("%s not written", out);
+    return done;
 }
 
 int Main(int argc, char** argv) {

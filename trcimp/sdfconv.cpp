@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "files/buffer.h"
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "params/action.h"
+#include "params/util.h"
 
 namespace trcimp {
 
@@ -50,6 +52,14 @@ int16_t Clamp16(double x) {
     if (x > 32767.0) return 32767;
     if (x < -32768.0) return -32768;
     return int16_t(x);
+}
+
+// A frequency for a message: "0 Hz", "6.4 kHz".
+std::string HzText(double hz) {
+    if (hz == 0.0) return "0 Hz";
+    char buf[kEngOutSize];
+    EngFormat(buf, hz, freqUnits, 4, 0, sizeof buf);
+    return buf;
 }
 
 float ToFloat(double x) {
@@ -110,7 +120,7 @@ int16_t SelectMeasurement() {
     return 0;
 }
 
-void ConvertFft(FileSocket* out) {
+int16_t ConvertFft(FileSocket* out) {
     const uint8_t* mh = sdfRec.measHdr;
     cat::BaseFreq(0).set(1);
     double span = SdfGetF64(mh, 110);
@@ -143,6 +153,24 @@ void ConvertFft(FileSocket* out) {
             w = p->value;
     }
     if (w == 8) --lines;
+    // A spectrum of more lines than the display's 800 keeps its line spacing: the span
+    // goes down one step for each doubling beyond 800 lines, and the display takes the
+    // first 801 points at their own frequencies. (Cutting a time record or a correlation
+    // so would change its sample interval, so those keep 800 lines of the full span, as
+    // does a spectrum whose span cannot go down that far.)
+    int32_t take = n;
+    bool spectrum = !(meas >= 2 && meas <= 6) && !(meas >= 11 && meas <= 13);
+    if (spectrum && lines > 3 && cat::Span(0).value(dLive) - (lines - 3) >= 0) {
+        cat::Span(0).set(int16_t(cat::Span(0).value(dLive) - (lines - 3)));
+        SetFreqFromHz(start, 0, &cat::StartFreq(0));
+        int base = cat::BaseFreq(0).value(dLive);
+        FreqValue first = cat::StartFreq(0).start.live, last = cat::StartFreq(0).end.live;
+        CountToHz(first, base);
+        CountToHz(last, base);
+        Msg("WARNING: %d lines: the display keeps 800 lines, %s to %s", 100 << lines,
+            HzText(first.hz).c_str(), HzText(last.hz).c_str());
+        take = 801;
+    }
     cat::Window(0).set(w);
     cat::FftLines(0).set(int16_t(lines < 0 ? 0 : lines > 3 ? 3 : lines));
 
@@ -156,10 +184,10 @@ void ConvertFft(FileSocket* out) {
 
     int32_t avgs = SdfGet32(mh, 30);
     cat::NumAvgs(0).set(int16_t(avgs < 2 ? 2 : avgs > 32767 ? 32767 : avgs));
-    WriteTrace(out, n);
+    return WriteTrace(out, take);
 }
 
-void ConvertOctave(FileSocket* out) {
+int16_t ConvertOctave(FileSocket* out) {
     double f0 = SdfGetF64(sdfRec.dataHdr, 114);
     int32_t n = ValidPoints();
     cat::BaseFreq(0).set(0);
@@ -185,10 +213,10 @@ void ConvertOctave(FileSocket* out) {
     cat::OctIntegrationTime(0).set(SdfGetF32(sdfRec.measHdr, 34));
     if (const CodePair* p = Find(kOctaveAveraging, SdfGet16(sdfRec.measHdr, 28)))
         cat::OctAveragingType(0).set(p->value);
-    WriteTrace(out, n + 1);  // the octave display holds one point more than its bands
+    return WriteTrace(out, n + 1);  // the octave display holds one point more than its bands
 }
 
-void ConvertSweptSine(FileSocket* out) {
+int16_t ConvertSweptSine(FileSocket* out) {
     double f0 = SdfGetF64(sdfRec.dataHdr, 114);
     int32_t n = ValidPoints();
     cat::BaseFreq(0).set(1);
@@ -196,11 +224,12 @@ void ConvertSweptSine(FileSocket* out) {
     cat::SweepStop(0).set(ToFloat(f0 + SdfGetF64(sdfRec.measHdr, 110)));
     cat::NumPoints(0).set(int16_t(n > 32767 ? 32767 : n));
     cat::SweepType(0).set(SdfGet16(sdfRec.dataHdr, 42) == 1 ? 1 : 0);
-    WriteTrace(out, n);
+    return WriteTrace(out, n);
 }
 
-void WriteTrace(FileSocket* out, int32_t n) {
+int16_t WriteTrace(FileSocket* out, int32_t n) {
     uint8_t* buf = GetBigBuf();
+    int16_t result = 1;
     bool complex = SdfGet16(sdfRec.dataHdr, 52) != 0;
     int16_t lines, xtp;
     int32_t points;
@@ -232,9 +261,11 @@ void WriteTrace(FileSocket* out, int32_t n) {
                 }
             }
             WriteDisplay(out, reinterpret_cast<const float*>(buf));
+            result = 0;
         }
     }
     FreeBigBuf();
+    return result;
 }
 
 }  // namespace trcimp

@@ -37,14 +37,14 @@ int16_t SelectMeasureGroup();
 // From data header 0: the measurement of the chosen group; 0, or -2 after the advice.
 int16_t SelectMeasurement();
 
-// The settings of each group and its trace, written to out.
-void ConvertFft(FileSocket* out);
-void ConvertOctave(FileSocket* out);
-void ConvertSweptSine(FileSocket* out);
+// The settings of each group and its trace, written to out; WriteTrace's result.
+int16_t ConvertFft(FileSocket* out);
+int16_t ConvertOctave(FileSocket* out);
+int16_t ConvertSweptSine(FileSocket* out);
 
-// Reads n points of the first vector into the big buffer and writes the display file.
-// A failure is told to the user here and leaves out empty.
-void WriteTrace(FileSocket* out, int32_t n);
+// Reads n points of the first vector into the big buffer and writes the display file;
+// 0, or 1 after a failure told to the user here (nothing written then).
+int16_t WriteTrace(FileSocket* out, int32_t n);
 
 // N: the number of valid points of data header 0.
 int32_t ValidPoints();

@@ -23,6 +23,7 @@ namespace {
 
 const Tool kTool = [] {
     Tool t;
+    t.name = "trcimp";
     t.doSwitch = DoSwitch;
     t.convertFile = ConvertFile;
     t.help = Help;
@@ -101,7 +102,7 @@ void Help() {
     EmptyLine();
 }
 
-void CloseObjects() { CloseAndFree(outSoc); }
+void CloseObjects() { DropOutput(outSoc); }  // a failure ends the program: nothing kept
 
 int16_t ConvertFile(const char* in, const char* out) {
     SdfRecords& r = sdfRec;
@@ -146,21 +147,23 @@ int16_t ConvertFile(const char* in, const char* out) {
         return 1;
     }
     Msg("Creating DX462 File: %s", out);
+    int16_t result;
     switch (r.group) {
         case kGroupFft:
-            ConvertFft(outSoc);
+            result = ConvertFft(outSoc);
             break;
         case kGroupOctave:
-            ConvertOctave(outSoc);
+            result = ConvertOctave(outSoc);
             break;
         default:
-            ConvertSweptSine(outSoc);
+            result = ConvertSweptSine(outSoc);
             break;
     }
     SdfDetach(r.handle);
     r.handle = 0;
-    CloseAndFree(outSoc);
-    return 0;
+    // Kept only when the trace was converted and every byte reached the file; a file of
+    // that name before is otherwise left as it was.
+    return FinishOutput(outSoc, result);
 }
 
 int Main(int argc, char** argv) {

@@ -48,6 +48,10 @@ int16_t TransferFileKind(FileSocket* file, int16_t& kind, int16_t write, bool st
     return 0;
 }
 
+int16_t KindHeader(FileSocket* file, int16_t& kind, int16_t write) {
+    return TransferFileKind(file, kind, write);
+}
+
 int16_t TransferTag(FileSocket* file, const char* tag, int16_t write) {
     size_t n = std::strlen(tag);
     if (write) {

@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "files/buffer.h"
 #include "frame/frame.h"
 #include "params/action.h"
-#include "platform/platform.h"
+#include "platform/env.h"
 
 ModalEntry* modalList = nullptr;
 
@@ -83,11 +84,11 @@ void ParseLine(const std::string& line, ModalEntry* e) {
 // One line without its end; false when the file ends before a newline (that last piece
 // is not a line). A line longer than kLineMax keeps one character more, so that it is
 // found too long rather than cut.
-bool ReadLine(std::FILE* f, std::string* line, bool* any) {
+bool ReadLine(platform::File* f, std::string* line, bool* any) {
     line->clear();
     *any = false;
     int c;
-    while ((c = std::fgetc(f)) != EOF) {
+    while ((c = f->GetChar()) != EOF) {
         *any = true;
         if (c == '\n') {
             if (!line->empty() && line->back() == '\r') line->pop_back();
@@ -102,8 +103,9 @@ bool ReadLine(std::FILE* f, std::string* line, bool* any) {
 
 int16_t LoadModalFile(const char* name) {
     FreeModalFile();
-    std::FILE* f = std::fopen(platform::NativePath(name).c_str(), "rb");
-    if (!f) return 1;
+    std::unique_ptr<platform::File> file;
+    if (!platform::GetEnv()->Open(name, platform::OpenMode::Read, &file).ok()) return 1;
+    platform::File* f = file.get();
     ModalEntry** tail = &modalList;
     std::string line;
     bool any = false;
@@ -128,8 +130,8 @@ int16_t LoadModalFile(const char* name) {
         }
     }
     // A name that opens but cannot be read (a directory) is no modal parameter file.
-    if (!any && std::ferror(f)) result = 1;
-    std::fclose(f);
+    if (!any && f->ReadFailed()) result = 1;
+    f->Close().Ignore();  // read only
     return result;
 }
 

@@ -3,11 +3,12 @@
 #include "files/outguard.h"
 
 #include <cstring>
+#include <memory>
 
 #include "files/filetype.h"
 #include "frame/console.h"
 #include "io/bytes.h"
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace {
 
@@ -27,9 +28,18 @@ const char* Describe(FileContent c) {
 }  // namespace
 
 FileContent ClassifyFile(const char* path) {
+    // Only a regular file is read: a terminal or a pipe holds nothing to lose, and reading
+    // one could wait for ever.
+    platform::Env* env = platform::GetEnv();
+    if (!env->Stat(path).regular) return FileContent::None;
+    std::unique_ptr<platform::File> file;
+    if (!env->Open(path, platform::OpenMode::Read, &file).ok()) return FileContent::Other;
     uint8_t head[kFileTypeHeaderLen];
-    long got = platform::ReadHead(path, head, sizeof head);
-    if (got <= 0) return FileContent::None;
+    size_t got = 0;
+    bool read = file->Read(head, sizeof head, &got).ok();
+    file->Close().Ignore();  // only read
+    if (read && got == 0) return FileContent::None;  // empty
+    if (!read) return FileContent::Other;  // unreadable: kept, as anything unknown
     if (got == kFileTypeHeaderLen) {
         int16_t kind = int16_t(GetLE16(head + kSignatureLen));
         if (kind >= kDisplayFile && kind <= kMultiDiskWaterfall &&

@@ -2,9 +2,12 @@
 // points are those of an ASCII file (the count N, then N pairs of real and imaginary
 // part, separated by blanks, commas, tabs, line ends or NUL bytes). Points beyond N are
 // zero; everything else is copied unchanged.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "files/buffer.h"
 #include "files/filetype.h"
@@ -26,6 +29,40 @@ bool NextFloat(SpanSocket* in, float* v) {
     char tok[kTokenSize];
     in->readToken(tok, kTokenSize);
     return tok[0] && std::sscanf(tok, "%f", v) == 1;
+}
+
+// The replacement points and where they go in the copy: the bytes that follow the first
+// "Vector Data:" tag of the file, wherever the copy's chunks divide them.
+struct Patch {
+    const uint8_t* bytes;
+    uint32_t start;  // offset in the file
+    uint32_t len;
+};
+
+void ApplyPatch(uint8_t* chunk, int32_t len, uint32_t offset, void* context) {
+    const Patch& p = *static_cast<const Patch*>(context);
+    uint64_t from = std::max<uint64_t>(offset, p.start);
+    uint64_t to = std::min<uint64_t>(uint64_t(offset) + uint32_t(len), uint64_t(p.start) + p.len);
+    if (from < to)
+        std::memcpy(chunk + (from - offset), p.bytes + (from - p.start), size_t(to - from));
+}
+
+// Offset just past the first "Vector Data:" tag of the file, read from its start; false
+// when there is none with room for len bytes behind it.
+bool FindVectorData(SpanSocket* in, uint32_t len, uint32_t* start) {
+    static const char kTag[] = "Vector Data:";
+    constexpr size_t kTagLen = sizeof kTag - 1;
+    constexpr uint32_t kMaxDisplayFile = 1u << 24;  // far beyond any display's size
+    uint32_t size = FileSize(in->path.c_str());
+    if (size > kMaxDisplayFile) return false;
+    std::vector<uint8_t> all(size);
+    if (in->seek(0) != 0 || (size && in->read(all.data(), int32_t(size)) != 0)) return false;
+    auto at = std::search(all.begin(), all.end(), kTag, kTag + kTagLen);
+    if (at == all.end()) return false;
+    uint64_t behind = uint64_t(at - all.begin()) + kTagLen;
+    if (behind + len > size) return false;
+    *start = uint32_t(behind);
+    return true;
 }
 
 }  // namespace
@@ -95,6 +132,8 @@ int16_t ReplaceData(SpanSocket* inSoc, FileSocket* outSoc, const char* asciiName
     }
     CloseAndFree(asciiSoc);
 
+    Patch p{patch.get(), 0, uint32_t(numPts) * 8};
+    if (!FindVectorData(inSoc, p.len, &p.start)) return 1;
     inSoc->seek(0);
-    return inSoc->copyTo(outSoc, patch.get(), numPts * 8);
+    return inSoc->copyTo(outSoc, ApplyPatch, &p);
 }

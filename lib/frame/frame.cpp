@@ -7,22 +7,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <strings.h>
 
 #include "frame/console.h"
+#include "platform/env.h"
 #include "platform/platform.h"
 
 FileNames fileNames;
 uint16_t debugFlags = 0;
+const char* const kRevision = "2.10";
 
 namespace {
 
 const Tool kNoTool{};
 const Tool* currentTool = &kNoTool;
 bool conversionFailed = false;
+bool switchesEnded = false;  // a "--" on the command line: the tokens after it are names
 
 // A token starting with '/' is a file name only when its first path component names an
 // entry of the root directory ("/home/me/RUN1.46D"); "/U", "/B2", "/Q/tmp/x" and "//" are
@@ -53,35 +57,65 @@ void HandleIniLine(char* line, FileNames* names, int16_t* count, int16_t maxName
     }
 }
 
+// Up to size - 1 characters of the file, through the next line feed: a longer line comes
+// in pieces. False at the end of the file with nothing read.
+bool ReadIniLine(platform::File* f, char* line, size_t size) {
+    size_t n = 0;
+    while (n + 1 < size) {
+        int c = f->GetChar();
+        if (c < 0) break;
+        line[n++] = char(c);
+        if (c == '\n') break;
+    }
+    line[n] = '\0';
+    return n > 0;
+}
+
 // Reads the ini file line by line (at most 99 characters a line, LF or CR LF ends).
 void ParseIniFile(const std::string& iniName, FileNames* names, int16_t* count,
                   int16_t maxNames) {
     // Only a file opens: a directory of that name is skipped as silently as a missing file.
-    std::string native = platform::NativePath(iniName);
-    if (!platform::Stat(native).regular) return;
-    std::FILE* f = std::fopen(native.c_str(), "r");
-    if (!f) return;
+    std::string native = platform::GetEnv()->NativePath(iniName);
+    if (!platform::GetEnv()->Stat(native).regular) return;
+    std::unique_ptr<platform::File> f;
+    if (!platform::GetEnv()->Open(native, platform::OpenMode::Read, &f).ok()) return;
     std::string lower = iniName;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     Msg("Parsing %s", lower.c_str());
     char line[100];
-    while (std::fgets(line, sizeof line, f)) {
+    while (ReadIniLine(f.get(), line, sizeof line)) {
         size_t n = std::strlen(line);
         if (n && line[n - 1] == '\n') line[--n] = '\0';
         if (n && line[n - 1] == '\r') line[--n] = '\0';
         HandleIniLine(line, names, count, maxNames);
     }
-    std::fclose(f);
+    f->Close().Ignore();  // read to its end; nothing to lose
 }
 
 // The program's path with its extension replaced by ".ini" (appended when there is none).
 std::string IniName(const char* argv0) {
-    std::string self = platform::SelfPath(argv0);
+    std::string self = platform::GetEnv()->SelfPath(argv0);
     size_t slash = self.find_last_of("/\\");
     size_t dot = self.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         self.erase(dot);
     return self + ".ini";
+}
+
+// --help and --version: the text, then the program ends with exit code 0, as a Unix
+// tool does (the DOS switch /? ends with 1).
+[[noreturn]] void StopWithInfo(const Tool& tool, bool version, const char* argv0) {
+    if (version) {
+        std::string name = tool.name && *tool.name ? tool.name : argv0 ? argv0 : "";
+        size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos) name.erase(0, slash + 1);
+        MsgRaw("%s revision %s, built %s %s\n", name.c_str(), kRevision, __DATE__, __TIME__);
+        ConsoleFlush();  // the line ends already
+    } else {
+        if (tool.help) tool.help();
+        ConsoleEnd();
+    }
+    std::exit(0);
 }
 
 }  // namespace
@@ -90,7 +124,7 @@ void SetTool(const Tool* tool) { currentTool = tool ? tool : &kNoTool; }
 const Tool& CurrentTool() { return *currentTool; }
 
 int16_t HandleArg(const char* token, FileNames* names, int16_t* count, int16_t maxNames) {
-    if (IsSwitch(token)) {
+    if (!switchesEnded && IsSwitch(token)) {
         const Tool& tool = CurrentTool();
         // "/data/out.asc" with no /data: not the switch /d with the text "ata/out.asc".
         char letter = token[1];
@@ -122,13 +156,28 @@ int16_t HandleArg(const char* token, FileNames* names, int16_t* count, int16_t m
 
 int16_t ParseArgs(int argc, char** argv, FileNames* names, int16_t maxNames) {
     const Tool& tool = CurrentTool();
+    // --version answers before anything is parsed or announced.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) StopWithInfo(tool, true, argv[0]);
     int16_t count = 0;
     names->count = 0;
     if (tool.onStage) tool.onStage(ParseStage::IniFile, argc - 1);
     ParseIniFile(IniName(argc > 0 ? argv[0] : nullptr), names, &count, maxNames);
     if (tool.onStage) tool.onStage(ParseStage::CommandLine, argc - 1);
     int16_t result = 0;
-    for (int i = 1; i < argc; ++i) result |= HandleArg(argv[i], names, &count, maxNames);
+    switchesEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!switchesEnded) {
+            const std::string token = argv[i];
+            if (token == "--") {
+                switchesEnded = true;
+                continue;
+            }
+            if (token == "--help" || token == "-h") StopWithInfo(tool, false, argv[0]);
+        }
+        result |= HandleArg(argv[i], names, &count, maxNames);
+    }
+    switchesEnded = false;
     names->count = count;
     return (result & 1) ? int16_t(-1) : count;
 }
@@ -174,13 +223,13 @@ int16_t RunBatch(FileNames* names, const char* ext) {
     std::vector<std::string> matches;
     if (std::strpbrk(pattern.c_str(), "*?") == nullptr) {
         // A plain name is its own match, hidden (".RUN1.46D") or not, spelled as on disk.
-        if (platform::Stat(pattern).regular) {
-            std::string native = platform::NativePath(pattern);
+        if (platform::GetEnv()->Stat(pattern).regular) {
+            std::string native = platform::GetEnv()->NativePath(pattern);
             size_t cut = native.find_last_of('/');
             matches.push_back(cut == std::string::npos ? native : native.substr(cut + 1));
         }
     } else {
-        matches = platform::FindFiles(pattern);
+        matches = platform::GetEnv()->FindFiles(pattern);
     }
     if (matches.empty()) {
         Msg("Error opening input file: Process aborted");
@@ -261,7 +310,7 @@ bool RefuseWildcardOutput(const char* output) {
 }
 
 void PrintBanner(const char* title) {
-    Msg("%s%s %s   Revision %s", title, __DATE__, __TIME__, "2.10");
+    Msg("%s%s %s   Revision %s", title, __DATE__, __TIME__, kRevision);
 }
 
 void ChangeExt(char* name, const char* ext) {

@@ -25,6 +25,7 @@ enum class ParseStage { IniFile, CommandLine };
 
 // What a program tells the frame about itself.
 struct Tool {
+    const char* name = "";                         // as --version prints it: "datexp"
     int16_t (*doSwitch)(const char* token) = nullptr;   // the whole token, '-' or '/' included
     int16_t (*convertFile)(const char* in, const char* out) = nullptr;
     void (*help)() = nullptr;                      // prints the help text
@@ -45,7 +46,9 @@ void SetTool(const Tool* tool);
 const Tool& CurrentTool();
 
 // Parses the ini file beside the program and then the command line. Returns -1 when a
-// command-line token was rejected, otherwise the number of names stored.
+// command-line token was rejected, otherwise the number of names stored. On the command
+// line, "--help" and "-h" print the help and "--version" the program, revision and build,
+// and the program then ends with exit code 0; after "--" every token is a name.
 int16_t ParseArgs(int argc, char** argv, FileNames* names, int16_t maxNames);
 
 // One token: 0 accepted, 1 rejected or stop, 2 comment marker. A name is stored as typed;
@@ -93,6 +96,9 @@ bool RefuseRepeatedOutput(const char* output, const char* input,
 // The banner that opens every help text: a newline, title (empty in all four programs),
 // the build date and time, "   Revision " and "2.10".
 void PrintBanner(const char* title);
+
+// The revision every banner and --version shows.
+extern const char* const kRevision;
 
 // Replaces the extension of name in place: from the first '.' of its last path component
 // (after the dots a hidden name starts with), or appended with a '.' when that has none.

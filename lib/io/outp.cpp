@@ -3,8 +3,6 @@
 // is in span.cpp.
 #include "io/outp.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -68,50 +66,185 @@ DiskSocket::DiskSocket(const char* p) {
 }
 
 DiskSocket::~DiskSocket() {
-    if (stream) std::fclose(stream);
+    // An output nobody closed is not complete.
+    if (file) abandon();
 }
 
+namespace {
+
+// The directory part of a native path, "" for the current directory.
+std::string DirOf(const std::string& native) {
+    size_t slash = native.rfind('/');
+    return slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+}
+
+}  // namespace
+
 int16_t DiskSocket::open() {
-    if (stream) {
+    if (file) {
         state |= kFailBit;
         return 1;
     }
-    const char* how = mode == 0 ? "rb" : mode == 2 ? "ab" : "wb";
-    stream = std::fopen(platform::NativePath(path).c_str(), how);
-    if (!stream) {
+    writeError.clear();
+    if (mode == 1 || mode == 2) return openOutput();
+    platform::Status s = platform::GetEnv()->Open(path, platform::OpenMode::Read, &file);
+    if (!s.ok()) {
         state |= kFailBit;
         return 1;
     }
-    // A buffer of our own: the C library ignores the size when it allocates the buffer.
-    if (!streamBuf) streamBuf.reset(new char[kStreamBuffer]);
-    std::setvbuf(stream, streamBuf.get(), _IOFBF, kStreamBuffer);
+    file->SetBuffer(kStreamBuffer);
     state = 0;
     return 0;
 }
 
-int16_t DiskSocket::write(const void* buf, uint16_t n) {
+int16_t DiskSocket::openOutput() {
+    platform::Env* env = platform::GetEnv();
+    target = env->NativePath(path);
+    // Through a symbolic link the file it names is replaced, and the link stays.
+    std::string linked = env->LinkTarget(target);
+    if (!linked.empty()) target = linked;
+    platform::FileInfo info = env->Stat(target);
+    platform::Status s;
+    // Names of the system's devices and open streams (/dev/stdout, /proc/self/fd/1) mean
+    // the stream itself, even where it leads to a regular file.
+    const std::string given = env->NativePath(path);
+    bool device = given.compare(0, 5, "/dev/") == 0 || given.compare(0, 6, "/proc/") == 0;
+    if (info.exists && (!info.regular || device)) {
+        // A terminal, a pipe, a device: a stream, written as it comes.
+        target = given;
+        output = Output::Direct;
+        s = env->Open(target, mode == 2 ? platform::OpenMode::Append : platform::OpenMode::Write,
+                      &file);
+    } else if (mode == 2) {
+        output = Output::Append;
+        lengthBefore = info.exists ? int64_t(info.size) : -1;
+        s = env->Open(target, platform::OpenMode::Append, &file);
+        if (s.ok()) env->AddPending(target, lengthBefore);
+    } else {
+        // A replacement needs room for the new file beside the old one. Where the medium
+        // holds it only in the old file's space (a floppy holding an older file of that
+        // name, which the room check counts as free), the file is written in place as
+        // before; so too a disk of the multi-disk form that would otherwise hold less.
+        // Without a known size the new file is taken to be as large as the old.
+        bool inPlace = false;
+        uint64_t free = 0;
+        if (info.exists && env->FreeSpace(target, &free)) {
+            uint64_t need = expectBytes ? expectBytes : info.size;
+            inPlace = free < need && (spreads || free + info.size >= need);
+        }
+        if (!inPlace) {
+            s = env->CreateTemp(DirOf(target), &tempName, &file);
+            if (s.ok()) {
+                output = Output::Temp;
+                // The replacement keeps the permissions of the file it replaces.
+                if (info.exists) env->CopyPermissions(target, tempName).Ignore();
+                env->AddPending(tempName, -1);
+            } else {
+                // No new file can be made beside it (a directory closed to writing that
+                // holds a writable file): written in place.
+                inPlace = true;
+            }
+        }
+        if (inPlace) {
+            output = Output::InPlace;
+            s = env->Open(target, platform::OpenMode::Write, &file);
+            if (s.ok()) env->AddPending(target, -1);
+        }
+    }
+    if (!s.ok()) {
+        output = Output::None;
+        state |= kFailBit;
+        return 1;
+    }
+    file->SetBuffer(kStreamBuffer);
+    state = 0;
+    return 0;
+}
+
+void DiskSocket::failWrite(const platform::Status& s) {
+    state |= kFailBit | kBadBit;
+    if (!writeError.empty()) return;
+    writeError = s.reason().empty() ? "unknown error" : s.reason();
+    Msg("Error writing output file %s: %s: Process aborted", path.c_str(), writeError.c_str());
+}
+
+int16_t DiskSocket::writeBytes(const void* buf, size_t n) {
     if (n == 0) return 0;
-    if (!stream) return state |= kFailBit | kBadBit;
-    if (std::fwrite(buf, 1, n, stream) != n) state |= kFailBit | kBadBit;
+    if (!file) return state |= kFailBit | kBadBit;
+    // After a failure nothing more is written: the file is discarded at close.
+    if (!writeError.empty()) return state |= kFailBit | kBadBit;
+    platform::Status s = file->Write(buf, n);
+    if (!s.ok()) failWrite(s);
     return state;
 }
 
-int16_t DiskSocket::writeStr(const char* s) {
-    size_t n = std::strlen(s);
-    if (n == 0) return 0;
-    if (!stream) return state |= kFailBit | kBadBit;
-    if (std::fwrite(s, 1, n, stream) != n) state |= kFailBit | kBadBit;
-    return state;
-}
+int16_t DiskSocket::write(const void* buf, uint16_t n) { return writeBytes(buf, n); }
+
+int16_t DiskSocket::writeStr(const char* s) { return writeBytes(s, std::strlen(s)); }
 
 int16_t DiskSocket::writeText(const char* s) { return writeStr(s); }
 
+// What a discarded output leaves: nothing new, and an earlier file as it was.
+void DiskSocket::discard() {
+    platform::Env* env = platform::GetEnv();
+    switch (output) {
+        case Output::Temp:
+            env->Remove(tempName).Ignore();
+            env->DropPending(tempName);
+            break;
+        case Output::InPlace:
+            env->DropPending(target);
+            if (env->Remove(target).ok()) Msg("Incomplete output file %s removed", path.c_str());
+            break;
+        case Output::Append:
+            env->DropPending(target);
+            if (lengthBefore < 0)
+                env->Remove(target).Ignore();
+            else
+                env->Truncate(target, uint64_t(lengthBefore)).Ignore();
+            break;
+        default:
+            break;
+    }
+    output = Output::None;
+}
+
 int16_t DiskSocket::close() {
-    if (!stream) return state |= kFailBit;
-    int rc = std::fclose(stream);
-    stream = nullptr;
-    state = rc == 0 ? 0 : int16_t(kFailBit | kBadBit);
-    return state;
+    if (!file) return state |= kFailBit;
+    // The last flush and the close, each checked: either may be where a full disk shows.
+    platform::Status s = output == Output::None ? platform::Status::Ok() : file->Flush();
+    s.Update(file->Close());
+    file.reset();
+    if (output == Output::None) {  // an input
+        state = s.ok() ? 0 : int16_t(kFailBit | kBadBit);
+        return state;
+    }
+    if (!s.ok()) failWrite(s);
+    if (writeError.empty() && output == Output::Temp) {
+        platform::Env* env = platform::GetEnv();
+        platform::Status r = env->Rename(tempName, target);
+        if (!r.ok()) failWrite(r);
+        else {
+            env->DropPending(tempName);
+            output = Output::None;
+        }
+    }
+    if (!writeError.empty()) {
+        discard();
+        return state |= kFailBit | kBadBit;
+    }
+    if (output != Output::None) platform::GetEnv()->DropPending(target);
+    output = Output::None;
+    state = 0;
+    return 0;
+}
+
+void DiskSocket::abandon() {
+    if (file) {
+        file->Close().Ignore();
+        file.reset();
+    }
+    discard();
 }
 
 int16_t DiskSocket::setName(const char* s) {
@@ -122,26 +255,27 @@ int16_t DiskSocket::setName(const char* s) {
 int16_t DiskSocket::read(void* buf, int32_t n) {
     if (n <= 0) return n == 0 ? state : (state |= kFailBit);
     size_t got = 0;
-    if (stream) got = std::fread(buf, 1, size_t(n), stream);
+    bool bad = false;
+    if (file) bad = !file->Read(buf, size_t(n), &got).ok();
     if (got < size_t(n)) {
         // Never leave stale bytes behind a short read.
         std::memset(static_cast<uint8_t*>(buf) + got, 0, size_t(n) - got);
         state |= kFailBit;
-        if (stream && std::ferror(stream)) state |= kBadBit;
+        if (bad) state |= kBadBit;
     }
     return state;
 }
 
 int16_t DiskSocket::readWord(char* buf) {
     buf[0] = '\0';
-    if (!stream) return state |= kFailBit;
+    if (!file) return state |= kFailBit;
     int c;
-    do c = std::fgetc(stream);
+    do c = file->GetChar();
     while (c != EOF && std::isspace(c));
     size_t n = 0;
     while (c != EOF && !std::isspace(c)) {
         if (n < kWordMax) buf[n++] = char(c);
-        c = std::fgetc(stream);
+        c = file->GetChar();
     }
     buf[n] = '\0';
     if (n == 0) state |= kFailBit;
@@ -151,8 +285,14 @@ int16_t DiskSocket::readWord(char* buf) {
 int16_t DiskSocket::isGood() { return state == 0 ? 1 : 0; }
 
 int16_t DiskSocket::seek(uint32_t offset) {
-    if (!platform::SeekStart(stream, offset)) return state |= kFailBit;
-    std::clearerr(stream);
+    if (!file) return state |= kFailBit;
+    platform::Status s = file->Seek(offset);
+    if (!s.ok()) {
+        // Moving an output's position writes out what it buffered.
+        if (output != Output::None) failWrite(s);
+        return state |= kFailBit;
+    }
+    if (!writeError.empty()) return state;
     state = 0;
     return 0;
 }
@@ -162,9 +302,9 @@ const char* DiskSocket::timeStamp() {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     stampText[0] = '\0';
-    struct stat st;
-    if (!stream || ::fstat(fileno(stream), &st) != 0) return stampText;
-    std::tm t = platform::LocalTime(st.st_mtime);
+    std::time_t mtime = 0;
+    if (!file || !file->ModTime(&mtime)) return stampText;
+    std::tm t = platform::LocalTime(mtime);
     if (t.tm_wday < 0 || t.tm_wday > 6 || t.tm_mon < 0 || t.tm_mon > 11) return stampText;
     std::snprintf(stampText, sizeof stampText, "%s %s %02d %02d:%02d:%02d %04d\n",
                   kDays[t.tm_wday], kMonths[t.tm_mon], t.tm_mday, t.tm_hour, t.tm_min,
@@ -175,29 +315,51 @@ const char* DiskSocket::timeStamp() {
 // ---- SpanSocket (plain part) -----------------------------------------------------------
 
 int16_t SpanSocket::close() {
-    if (stream) DiskSocket::close();
+    if (file) return DiskSocket::close();
     return 0;
 }
 
 void SpanSocket::closeReset() {
-    close();
+    static_cast<void>(close());  // a failure has been told and undone
     reset();
 }
 
 void CloseAndFree(SpanSocket*& soc) {
     if (!soc) return;
-    soc->close();
+    static_cast<void>(soc->close());  // an input: nothing to keep or report
+    delete soc;
+    soc = nullptr;
+}
+
+int16_t FinishOutput(SpanSocket*& soc, int16_t result) {
+    if (!soc) return result;
+    if (soc->writeFailed()) {  // whatever else went wrong, the output could not be written
+        soc->abandon();
+        result = kOutputFailed;
+    } else if (result != 0) {
+        soc->abandon();
+    } else if (soc->close() != 0) {
+        result = kOutputFailed;
+    }
+    delete soc;
+    soc = nullptr;
+    return result;
+}
+
+void DropOutput(SpanSocket*& soc) {
+    if (!soc) return;
+    soc->abandon();
     delete soc;
     soc = nullptr;
 }
 
 int16_t SpanSocket::readToken(char* buf, int16_t size) {
     if (size > 0) buf[0] = '\0';
-    if (size < 2 || !stream) return 1;
+    if (size < 2 || !file) return 1;
     int c;
     for (;;) {  // skip separators
         if (state) return 1;
-        c = std::fgetc(stream);
+        c = file->GetChar();
         if (c == EOF) {
             state |= kFailBit;
             continue;
@@ -211,7 +373,7 @@ int16_t SpanSocket::readToken(char* buf, int16_t size) {
             buf[n] = '\0';
             return 1;
         }
-        c = std::fgetc(stream);
+        c = file->GetChar();
         if (c == EOF) {
             state |= kFailBit;
             continue;
@@ -230,7 +392,7 @@ int16_t SpanSocket::readToken(char* buf, int16_t size) {
 
 int16_t SpanSocket::openGuarded(uint32_t need) {
     if (mode == 1 || mode == 2) {
-        platform::FileInfo info = platform::Stat(path);
+        platform::FileInfo info = platform::GetEnv()->Stat(path);
         if (info.exists && !platform::IsWritable(path)) {
             Msg("File access denied: Process aborted");
             return 12;
@@ -253,9 +415,7 @@ int16_t SpanSocket::openGuarded(uint32_t need) {
     return DiskSocket::open();
 }
 
-int16_t SpanSocket::copyTo(FileSocket* out, const void* patch, int32_t patchLen) {
-    static const char kMarker[] = "Vector Data:";
-    constexpr int32_t kMarkerLen = 12;
+int16_t SpanSocket::copyTo(FileSocket* out, ChunkHook hook, void* context) {
     MsgRaw("\n");
     uint8_t* buf = GetBigBuf();
     int32_t remaining;
@@ -268,27 +428,17 @@ int16_t SpanSocket::copyTo(FileSocket* out, const void* patch, int32_t patchLen)
         MsgErr("Invalid number of bytes");
         status = 1;
     } else {
+        uint32_t offset = 0;
         do {
             int32_t chunk = std::min(remaining, kCopyChunk);
             MsgRaw("*");
             int16_t r = read(buf, chunk);
             MsgRaw("*");
             ConsoleFlush();
-            if (r == 0 && patch) {
-                bool found = false;
-                if (patchLen >= 0) {
-                    for (int32_t off = 0; off + kMarkerLen + patchLen <= chunk; ++off) {
-                        if (std::memcmp(buf + off, kMarker, kMarkerLen) == 0) {
-                            std::memcpy(buf + off + kMarkerLen, patch, size_t(patchLen));
-                            found = true;
-                            break;
-                        }
-                    }
-                }
-                if (!found) r = 1;
-            }
+            if (r == 0 && hook) hook(buf, chunk, offset, context);
             status = r != 0 ? r : out->write(buf, uint16_t(chunk));
             remaining -= kCopyChunk;
+            offset += uint32_t(chunk);
         } while (remaining > 0 && status == 0);
     }
     FreeBigBuf();
@@ -424,13 +574,13 @@ int16_t MemSocket::transfer(FileSocket* file, int16_t toFile) {
 // ---- disk queries, question, big buffer -----------------------------------------------
 
 uint32_t FileSize(const char* path) {
-    platform::FileInfo info = platform::Stat(path);
+    platform::FileInfo info = platform::GetEnv()->Stat(path);
     return info.exists && info.regular ? Saturate(info.size) : 0;
 }
 
 uint32_t DiskFree(const char* path, bool* ok) {
     uint64_t bytes = 0;
-    bool good = platform::FreeSpace(path, &bytes);
+    bool good = platform::GetEnv()->FreeSpace(path, &bytes);
     if (ok) *ok = good;
     return good ? Saturate(bytes) : 0;
 }

@@ -6,13 +6,22 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
+
+#include "platform/env.h"
 
 // Error bits of a disk stream, as operations return them.
 constexpr int16_t kFailBit = 2;  // the operation failed (end of file, open failed)
 constexpr int16_t kBadBit = 4;   // the stream is unusable
+
+// Kind codes of the two multi-disk forms, as the file type header of each disk holds them.
+constexpr int16_t kSpanCapArbKind = 4;
+constexpr int16_t kSpanWaterfallKind = 5;
+
+// The result of a conversion whose output could not be written (a failed write, flush,
+// close or rename); other failures of a conversion are 1.
+constexpr int16_t kOutputFailed = 2;
 
 class FileSocket {
 public:
@@ -34,39 +43,83 @@ public:
     virtual int16_t isGood() { return 1; }
 };
 
+// A file on disk. An output (mode 1) replaces an existing regular file only when it is
+// complete: it is written under a temporary name in the same directory and renamed over
+// the target by close(). Where the medium has no room for a second copy the file is
+// written in place; a terminal, pipe or device is written directly. Appending (mode 2)
+// remembers the length before, so that a failed conversion cuts the file back to it.
+// The first failed write, flush, close or rename is reported ("Error writing output file
+// NAME: REASON: Process aborted"); after it nothing more is written and close() discards.
 class DiskSocket : public FileSocket {
 public:
     explicit DiskSocket(const char* path);
     ~DiskSocket() override;
+    DiskSocket(const DiskSocket&) = delete;
+    DiskSocket& operator=(const DiskSocket&) = delete;
 
     int16_t open() override;
     int16_t write(const void* buf, uint16_t n) override;
     int16_t writeStr(const char* s) override;
     int16_t writeText(const char* s) override;
-    int16_t close() override;
+    // Ends the file. An output is kept only when every write, the last flush, the close
+    // and the rename succeeded; otherwise it is discarded as abandon() does. 0 on success.
+    [[nodiscard]] int16_t close() override;
     int16_t reset() override { return 0; }
     int16_t setName(const char* s) override;
     int16_t read(void* buf, int32_t n) override;
     int16_t readWord(char* buf) override;
     int16_t isGood() override;
 
+    // No buffer between writes and the file, for a caller that moves big blocks.
+    void unbuffered() {
+        if (file) file->SetBuffer(0);
+    }
+    // Writes n bytes, any number, in one call.
+    int16_t writeBytes(const void* buf, size_t n);
+    // Ends an output without keeping what was written: the temporary file is removed, an
+    // appended file is cut back to its length before, a file written in place is removed
+    // (and the user told). An input is simply closed.
+    void abandon();
+    // True after a write, flush, close or rename of this output failed.
+    bool writeFailed() const { return !writeError.empty(); }
+    // True while the output is written beside the file it replaces at close, which
+    // occupies its space until then.
+    bool replacesOnClose() const { return output == Output::Temp; }
+    const std::string& writeErrorText() const { return writeError; }
+
     // Moves the read/write position to offset bytes from the start of the file.
     int16_t seek(uint32_t offset);
     // Modification time of the open file as local time, "Wed Jan 02 02:03:55 1980\n"
     // (25 characters); empty when the file's status cannot be read.
     const char* timeStamp();
-    bool isOpen() const { return stream != nullptr; }
+    bool isOpen() const { return file != nullptr; }
 
     int16_t drive = 0;   // 1 for A:, 2 for B:, ...; 0 without a drive prefix
     std::string name;    // the file-name component of the path
     std::string dir;     // drive and directory part, final separator included
     std::string path;    // dir followed by name: what is opened
+    // The size an output is expected to reach, when known (0 otherwise): an existing file
+    // of that name is replaced in place when the medium cannot hold both.
+    uint64_t expectBytes = 0;
+    // The output goes on onto another disk where this one is full (the multi-disk form):
+    // it takes whatever room the disk has, an older file's space included.
+    bool spreads = false;
 
 protected:
-    std::FILE* stream = nullptr;
-    std::unique_ptr<char[]> streamBuf;  // the stream's buffer; outlives the stream
+    enum class Output { None, Direct, Temp, InPlace, Append };
+
+    int16_t openOutput();
+    void failWrite(const platform::Status& s);
+    void discard();
+
+    std::unique_ptr<platform::File> file;
     int16_t state = 0;   // error bits, sticky until a successful close
     char stampText[32] = {};
+    Output output = Output::None;
+    std::string target;     // native name of the output
+    std::string tempName;   // the temporary file while replacing
+    int64_t lengthBefore = -1;  // appending: the file's length before; -1 when new
+    std::string writeError;     // the first failure's reason
 };
 
 class SpanSocket : public DiskSocket {
@@ -75,7 +128,7 @@ public:
 
     int16_t open() override { return 1; }  // opened through openGuarded or openSpan
     int16_t write(const void* buf, uint16_t n) override;
-    int16_t close() override;
+    [[nodiscard]] int16_t close() override;
     void closeReset() override;
     int16_t read(void* buf, int32_t n) override;
     int16_t readToken(char* buf, int16_t size) override;
@@ -84,25 +137,37 @@ public:
     // message), 10 no room, 11 missing or empty input, 12 access denied (reason printed).
     int16_t openGuarded(uint32_t need);
 
-    // Multi-disk form.
-    int16_t openSpan(uint32_t total, int16_t kind);
-    int16_t openSpanRead(int16_t kind);
+    // Multi-disk form. Every disk's file opens with the file type header, which headerIo
+    // writes (write non-zero) or reads and checks (0 when valid), for the format layer.
+    using KindHeaderIo = int16_t (*)(FileSocket* file, int16_t& kind, int16_t write);
+    int16_t openSpan(uint32_t total, int16_t kind, KindHeaderIo headerIo);
+    int16_t openSpanRead(int16_t kind, KindHeaderIo headerIo);
     int16_t nextDisk(int16_t prompt);
     int16_t insertDisk(int16_t prompt);
 
-    // Copies this input's whole stream to out in chunks of 20000 bytes through bigBuf.
-    // With patch, patchLen bytes replace those behind the "Vector Data:" marker.
-    int16_t copyTo(FileSocket* out, const void* patch, int32_t patchLen);
+    // Copies this input's whole stream to out in chunks of 20000 bytes through bigBuf. With
+    // a hook, each chunk passes through it before it is written: len bytes that lie at
+    // offset in the stream.
+    using ChunkHook = void (*)(uint8_t* chunk, int32_t len, uint32_t offset, void* context);
+    int16_t copyTo(FileSocket* out, ChunkHook hook = nullptr, void* context = nullptr);
 
     uint32_t total = 0;
     uint32_t pos = 0xFFFFFFFFu;  // all ones: no disk header handled yet
     uint32_t room = 0;
     int16_t kind = -1;           // -1 plain file; 4 or 5 spans
     int16_t diskNo = 0;
+    KindHeaderIo kindHeader = nullptr;
 };
 
 // Closes and frees a socket the caller owns and clears the pointer; nothing for a null one.
+// For an input; an output ends through FinishOutput or DropOutput.
 void CloseAndFree(SpanSocket*& soc);
+// Ends an output the caller owns and frees it: kept when result is 0 (closed with every
+// status checked), discarded otherwise. Returns kOutputFailed when the output could not be
+// written, otherwise result.
+[[nodiscard]] int16_t FinishOutput(SpanSocket*& soc, int16_t result);
+// Discards an output the caller owns (a failed or abandoned conversion) and frees it.
+void DropOutput(SpanSocket*& soc);
 
 class MemSocket : public FileSocket {
 public:

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "files/filetype.h"
 #include "frame/console.h"
 #include "io/bytes.h"
 #include "io/outp.h"
@@ -17,7 +16,7 @@ constexpr uint32_t kMinDiskRoom = 2048;  // a disk takes part only with this muc
 constexpr uint32_t kDiskReserve = 1024;  // left free of stream data on every disk
 constexpr uint32_t kFloppyBytes = 1440000;
 
-bool Spans(int16_t kind) { return kind == kMultiDiskCapArb || kind == kMultiDiskWaterfall; }
+bool Spans(int16_t kind) { return kind == kSpanCapArbKind || kind == kSpanWaterfallKind; }
 
 }  // namespace
 
@@ -27,7 +26,8 @@ static bool NamesDrive(const std::string& path) {
     return (path.size() >= 2 && path[1] == ':') || path.find_first_of("/\\") != std::string::npos;
 }
 
-int16_t SpanSocket::openSpan(uint32_t streamTotal, int16_t spanKind) {
+int16_t SpanSocket::openSpan(uint32_t streamTotal, int16_t spanKind, KindHeaderIo headerIo) {
+    kindHeader = headerIo;
     if (mode != 0) {
         total = streamTotal;
         bool ok = true;
@@ -44,6 +44,8 @@ int16_t SpanSocket::openSpan(uint32_t streamTotal, int16_t spanKind) {
             if (!AskContinue(text, "additional 1.44M floppys")) return 12;
         }
     }
+    expectBytes = mode != 0 ? streamTotal : 0;
+    spreads = mode != 0;
     int16_t result = openGuarded(kMinDiskRoom);
     pos = kNoHeader;
     kind = spanKind;
@@ -63,11 +65,12 @@ int16_t SpanSocket::nextDisk(int16_t prompt) {
                 Msg("This disk is full!");
                 continue;
             }
-            if (platform::Stat(path).exists && !platform::IsWritable(path)) {
+            if (platform::GetEnv()->Stat(path).exists && !platform::IsWritable(path)) {
                 Msg("%s cannot be written on this disk: the file is read-only", path.c_str());
                 continue;
             }
             mode = 1;
+            expectBytes = total - pos;
             if (DiskSocket::open() != 0) {
                 Msg("%s cannot be created on this disk (write-protected?)", path.c_str());
                 state = 0;  // told; the user may try another disk or stop
@@ -77,11 +80,12 @@ int16_t SpanSocket::nextDisk(int16_t prompt) {
         }
     }
     ++diskNo;
-    uint32_t space = RoomFor(path.c_str());
+    // A file of that name counts as free space only when it is being written over.
+    uint32_t space = replacesOnClose() ? DiskFree(path.c_str()) : RoomFor(path.c_str());
     room = space > kDiskReserve ? space - kDiskReserve : 0;
     int16_t spanKind = kind;
     kind = -1;  // the headers go straight to the file
-    TransferFileKind(this, spanKind, 1);
+    if (!kindHeader || kindHeader(this, spanKind, 1) != 0) return state |= kFailBit;
     kind = spanKind;
     uint8_t head[12];
     PutLE32(head, total);
@@ -99,8 +103,8 @@ int16_t SpanSocket::write(const void* buf, uint16_t n) {
     const uint8_t* p = static_cast<const uint8_t*>(buf);
     uint32_t left = n;
     while (room < left) {
-        // Fill this disk, close it (a failed flush means the disk is not complete), go on
-        // with the next one.
+        // Fill this disk, close it (a failed flush means the disk is not complete: its file
+        // is removed), go on with the next one. A disk's file appears only when complete.
         uint32_t part = room;
         if (int16_t r = DiskSocket::write(p, uint16_t(part))) return r;
         if (int16_t r = DiskSocket::close()) return r;
@@ -115,7 +119,8 @@ int16_t SpanSocket::write(const void* buf, uint16_t n) {
     return DiskSocket::write(p, uint16_t(left));
 }
 
-int16_t SpanSocket::openSpanRead(int16_t spanKind) {
+int16_t SpanSocket::openSpanRead(int16_t spanKind, KindHeaderIo headerIo) {
+    kindHeader = headerIo;
     kind = spanKind;
     diskNo = 1;
     uint8_t head[12];
@@ -125,7 +130,7 @@ int16_t SpanSocket::openSpanRead(int16_t spanKind) {
     room = GetLE32(head + 8);
     if (r != 0 || pos != 0) {
         pos = 0;
-        close();
+        static_cast<void>(close());  // an input
         MsgRaw("Incorrect disk");
         return insertDisk(1);
     }
@@ -153,7 +158,7 @@ int16_t SpanSocket::insertDisk(int16_t prompt) {
         int16_t spanKind = kind;
         int16_t found = -1;
         kind = -1;
-        bool ok = TransferFileKind(this, found, 0) == 0;
+        bool ok = kindHeader && kindHeader(this, found, 0) == 0;
         kind = spanKind;
         // The first disk sets the stream's kind; every later one must match it.
         ok = ok && (expected == 0 ? Spans(found) : found == kind);
@@ -173,7 +178,7 @@ int16_t SpanSocket::insertDisk(int16_t prompt) {
         pos = expected;
         total = streamTotal;
         prompt = 1;
-        close();
+        static_cast<void>(close());  // an input
         MsgRaw("Incorrect disk");
     }
 }
@@ -190,7 +195,7 @@ int16_t SpanSocket::read(void* buf, int32_t n) {
     while (room < left) {
         uint32_t part = room;
         if (int16_t r = DiskSocket::read(p, int32_t(part))) return r;
-        close();
+        static_cast<void>(close());  // an input
         pos += part;
         p += part;
         left -= part;

@@ -13,6 +13,7 @@
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/bytes.h"
+#include "io/outp.h"
 
 namespace {
 
@@ -1003,23 +1004,30 @@ void WriteListing() { WriteListing("paolst.txt"); }
 
 void WriteListing(const char* path) {
     Msg("Creating PAOLST.TXT");
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) {
+    DiskSocket f(path);
+    f.setMode(1);
+    if (f.open() != 0) {
         MsgErr("\nCannot open paolst.txt file");
         return;
     }
-    std::fprintf(f, "Num. of lists: %d\r\n", 13);
+    char line[160];
+    auto put = [&](const char* fmt, auto... args) {
+        std::snprintf(line, sizeof line, fmt, args...);
+        f.writeStr(line);
+    };
+    put("Num. of lists: %d\r\n", 13);
     for (int l = 0; l <= 12; ++l) {
-        std::fprintf(f, "%s  %d\r\n", listTitle[l], int(listCnt[l]));
+        put("%s  %d\r\n", listTitle[l], int(listCnt[l]));
         for (int i = 0; i < listCnt[l]; ++i) {
             const PaoEntry& e = MainPAOlist[l][i];
             // Identity: the object's kind and its construction number.
-            std::fprintf(f, "%04X:%04X  %d,%d,%d,%d,%d,%d,%d,%d,%ld\r\n", unsigned(e.pao->kind()),
-                         unsigned(e.pao->serial), e.attr & 1, int(e.priority()), (e.flags >> 9) & 1,
-                         int(e.groupMask()), (e.flags >> 14) & 1, (e.attr >> 1) & 1,
-                         int(e.version()), (e.flags >> 5) & 0xF, long(e.pao->size()));
+            put("%04X:%04X  %d,%d,%d,%d,%d,%d,%d,%d,%ld\r\n", unsigned(e.pao->kind()),
+                unsigned(e.pao->serial), e.attr & 1, int(e.priority()), (e.flags >> 9) & 1,
+                int(e.groupMask()), (e.flags >> 14) & 1, (e.attr >> 1) & 1, int(e.version()),
+                (e.flags >> 5) & 0xF, long(e.pao->size()));
         }
     }
-    std::fprintf(f, "%lX\r\n%lX\r\n", (unsigned long)lastWinHdrSum, (unsigned long)lastFullLstSum);
-    std::fclose(f);
+    put("%lX\r\n%lX\r\n", (unsigned long)lastWinHdrSum, (unsigned long)lastFullLstSum);
+    // A failed write or close has been reported and leaves no partial listing.
+    static_cast<void>(f.close());
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -38,11 +37,6 @@ struct FileInfo {
 };
 FileInfo Stat(const std::string& path);
 
-// Up to n of the first bytes of a regular file into buf; the count read, or -1 when the
-// path names no regular file or it cannot be read. Other kinds (a terminal, a pipe) are
-// never read, so looking at them cannot block.
-long ReadHead(const std::string& path, void* buf, size_t n);
-
 // True when the file exists and this process may write to it.
 bool IsWritable(const std::string& path);
 
@@ -56,8 +50,12 @@ bool SameFile(const std::string& a, const std::string& b);
 // True when the root directory has an entry of that name (matched case-insensitively).
 bool RootEntryExists(const std::string& name);
 
-// Moves the read position of an open stdio stream; false on failure.
-bool SeekStart(std::FILE* f, uint64_t offset);
+// The program itself created (or truncated) or removed the file at nativePath, a path as
+// NativePath gives it: the directory listings kept for the case-insensitive lookup and the
+// search learn of it without reading the directory again. A rename is a removal of the old
+// name and a creation of the new one.
+void NoteCreated(const std::string& nativePath);
+void NoteRemoved(const std::string& nativePath);
 
 bool StdoutIsTerminal();
 

@@ -1,7 +1,13 @@
 // POSIX implementation of the operating-system services: paths with either separator and
 // case-insensitive lookup of existing names, the wildcard search, free space, file tests.
+//
+// A name that is not on disk as given, nor in upper case (the form the programs store),
+// is looked up in the directory's listing. Each listing is read once and kept for the run,
+// keyed by directory, so a batch over N files of a directory reads it a constant number of
+// times: the program reports what it creates and removes (NoteCreated, NoteRemoved), and a
+// listing whose directory changed behind the program's back (another modification time)
+// is read again.
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,6 +16,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/platform.h"
 
@@ -31,21 +38,101 @@ bool Exists(const std::string& p) {
     return ::lstat(p.c_str(), &st) == 0;
 }
 
+char Upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
+
+std::string UpperName(const std::string& name) {
+    std::string u = name;
+    for (char& c : u) c = Upper(c);
+    return u;
+}
+
+// One directory's entries (every kind, "." and ".." included), by their upper-case name:
+// the spellings on disk that match it apart from case.
+struct Listing {
+    dev_t dev = 0;  // the directory the listing was read from: a relative key such as ""
+    ino_t ino = 0;  // names another one after a change of the current directory
+    struct timespec mtime {};
+    std::unordered_map<std::string, std::vector<std::string>> byUpper;
+};
+
+std::unordered_map<std::string, Listing>& Listings() {
+    static std::unordered_map<std::string, Listing> listings;
+    return listings;
+}
+
+// Whether the listing still shows the directory of that status: the same directory, not
+// modified since.
+bool Current(const Listing& l, const struct stat& st) {
+    return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+           l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// The listing of dir ("" the current directory, otherwise ending in '/'), read when it is
+// not kept yet or its directory was modified since. Null when the directory cannot be read.
+const Listing* ListingOf(const std::string& dir) {
+    const char* native = dir.empty() ? "." : dir.c_str();
+    auto& listings = Listings();
+    struct stat st;
+    if (::stat(native, &st) != 0) {
+        listings.erase(dir);
+        return nullptr;
+    }
+    auto it = listings.find(dir);
+    if (it != listings.end() && Current(it->second, st)) return &it->second;
+    DIR* d = ::opendir(native);
+    if (!d) {
+        listings.erase(dir);
+        return nullptr;
+    }
+    Listing fresh;
+    fresh.dev = st.st_dev;
+    fresh.ino = st.st_ino;
+    fresh.mtime = st.st_mtim;  // taken before the read: a change during it shows next time
+    while (dirent* e = ::readdir(d)) fresh.byUpper[UpperName(e->d_name)].push_back(e->d_name);
+    ::closedir(d);
+    Listing& kept = listings[dir];
+    kept = std::move(fresh);
+    return &kept;
+}
+
 // The entry of dir spelled as name apart from case; the first in sorted order when several
 // spellings exist. Empty when there is none.
 std::string FindCaseless(const std::string& dir, const std::string& name) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return std::string();
-    std::string best;
-    while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, name.c_str()) == 0 && (best.empty() || best > e->d_name))
-            best = e->d_name;
-    }
-    ::closedir(d);
-    return best;
+    const Listing* l = ListingOf(dir);
+    if (!l) return std::string();
+    auto it = l->byUpper.find(UpperName(name));
+    if (it == l->byUpper.end() || it->second.empty()) return std::string();
+    return *std::min_element(it->second.begin(), it->second.end());
 }
 
-char Upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
+// The directory part (with its '/') and the last component of a native path.
+void SplitNative(const std::string& path, std::string* dir, std::string* name) {
+    size_t slash = path.rfind('/');
+    *dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// After the program's own change to a kept listing: the spelling added or dropped, and the
+// directory's new modification time taken as the listing's.
+void NoteChange(const std::string& nativePath, bool created) {
+    std::string dir, name;
+    SplitNative(nativePath, &dir, &name);
+    auto& listings = Listings();
+    auto it = listings.find(dir);
+    if (it == listings.end() || name.empty()) return;
+    struct stat st;
+    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || st.st_dev != it->second.dev ||
+        st.st_ino != it->second.ino) {
+        listings.erase(it);
+        return;
+    }
+    Listing& l = it->second;
+    std::vector<std::string>& spellings = l.byUpper[UpperName(name)];
+    auto at = std::find(spellings.begin(), spellings.end(), name);
+    if (created && at == spellings.end()) spellings.push_back(name);
+    if (!created && at != spellings.end()) spellings.erase(at);
+    l.mtime = st.st_mtim;
+}
 
 // DOS's * and ? over one name, case-insensitively.
 bool GlobMatch(const char* p, const char* s) {
@@ -97,7 +184,11 @@ std::string NativePath(const std::string& path) {
         if (end == std::string::npos) end = s.size();
         std::string comp = s.substr(i, end - i);
         if (resolving && comp != "." && comp != ".." && !Exists(out + comp)) {
-            std::string found = FindCaseless(out, comp);
+            // The upper-case spelling, when it exists, is the first of all spellings in
+            // sorted order, the one the listing would give.
+            std::string upper = UpperName(comp);
+            std::string found =
+                upper != comp && Exists(out + upper) ? upper : FindCaseless(out, comp);
             if (found.empty())
                 resolving = false;  // the rest is new: spelled as given
             else
@@ -118,16 +209,17 @@ std::vector<std::string> FindFiles(const std::string& pattern) {
     std::string native = dir.empty() ? std::string() : NativePath(dir);
     if (!native.empty() && native.back() != '/') native += '/';
     std::vector<std::string> names;
-    DIR* d = ::opendir(native.empty() ? "." : native.c_str());
-    if (!d) return names;
-    while (dirent* e = ::readdir(d)) {
-        if (e->d_name[0] == '.') continue;  // hidden
-        if (!WildcardMatch(mask, e->d_name)) continue;
-        struct stat st;
-        if (::stat((native + e->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        names.push_back(e->d_name);
+    const Listing* l = ListingOf(native);
+    if (!l) return names;
+    for (const auto& entry : l->byUpper) {
+        for (const std::string& name : entry.second) {
+            if (name[0] == '.') continue;  // hidden
+            if (!WildcardMatch(mask, name)) continue;
+            struct stat st;
+            if (::stat((native + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            names.push_back(name);
+        }
     }
-    ::closedir(d);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -148,18 +240,6 @@ FileInfo Stat(const std::string& path) {
     info.size = uint64_t(st.st_size);
     info.mtime = st.st_mtime;
     return info;
-}
-
-long ReadHead(const std::string& path, void* buf, size_t n) {
-    std::string native = NativePath(path);
-    struct stat st;
-    if (native.empty() || ::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    std::FILE* f = std::fopen(native.c_str(), "rb");
-    if (!f) return -1;
-    size_t got = std::fread(buf, 1, n, f);
-    bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    return bad ? -1 : long(got);
 }
 
 bool IsWritable(const std::string& path) {
@@ -197,13 +277,13 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 bool RootEntryExists(const std::string& name) {
     if (name.empty()) return false;
+    if (Exists("/" + name)) return true;
     return !FindCaseless("/", name).empty();
 }
 
-bool SeekStart(std::FILE* f, uint64_t offset) {
-    if (!f || offset > uint64_t(LLONG_MAX)) return false;
-    return ::fseeko(f, off_t(offset), SEEK_SET) == 0;
-}
+void NoteCreated(const std::string& nativePath) { NoteChange(nativePath, true); }
+
+void NoteRemoved(const std::string& nativePath) { NoteChange(nativePath, false); }
 
 bool StdoutIsTerminal() { return ::isatty(1) == 1; }
 

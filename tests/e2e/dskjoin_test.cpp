@@ -367,7 +367,8 @@ TEST(DskjoinFloppies, FullAndProtectedDisksAreRefusedAndDecliningKeepsWhatWasWri
     EXPECT_EQ(f.substr(35), data.substr(0, room));
 }
 
-// Merging onto a disk that fills up says so instead of passing for a finished file.
+// Merging onto a disk that fills up says so, with the system's reason, and leaves no
+// partial file.
 TEST(DskjoinFloppies, MergeOntoAFullDiskIsReported) {
     TempDir dir;
     Floppy floppy(dir / "floppy");
@@ -378,8 +379,12 @@ TEST(DskjoinFloppies, MergeOntoAFullDiskIsReported) {
     e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", "floppy/ONE.46C"}, dir.path());
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out.substr(0, 38), "\nMerging input to a single file format");
-    EXPECT_EQ(r.out.substr(r.out.size() - 43), "\nError writing output file: Process aborted");
+    EXPECT_NE(r.out.find("\nError writing output file floppy/ONE.46C: No space left on device: "
+                         "Process aborted\nfloppy/ONE.46C not written"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(ReadFile(dir / "floppy/FILLER").size(), 1474560u - 2 * 4096);
+    EXPECT_EQ(floppy.Files().count("ONE.46C"), 0u);
 }
 
 // Without a drive or directory in the output path, data larger than the disk are refused
@@ -395,7 +400,8 @@ TEST(DskjoinFloppies, BareOutputNameThatDoesNotFitIsRefusedForItsSpace) {
     EXPECT_TRUE(floppy.Files().empty());
 }
 
-// A disk that holds less than its header promises is reported, not passed off as merged.
+// A disk that holds less than its header promises is reported, not passed off as merged,
+// and leaves no partial file.
 TEST(DskjoinConvert, TruncatedDiskIsReported) {
     TempDir dir;
     std::string stream = SingleFile(1, 30000);
@@ -404,8 +410,8 @@ TEST(DskjoinConvert, TruncatedDiskIsReported) {
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out,
               "\nMerging input to a single file format\n****"
-              "\nError reading input file: Process aborted");
-    EXPECT_EQ(ReadFile(dir / "ONE.46C"), stream.substr(0, 20000));
+              "\nError reading input file: Process aborted\nONE.46C not written");
+    EXPECT_FALSE(e2e::Exists(dir / "ONE.46C"));
 }
 
 // A declined first disk while merging ends the conversion without an output.

@@ -101,6 +101,8 @@ public:
         if (pipe(inPipe) || pipe(outPipe)) return;
         pid_ = fork();
         if (pid_ == 0) {
+            // As from a terminal, whatever the test runner ignores.
+            for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
             dup2(inPipe[0], 0);
             dup2(outPipe[1], 1);
             dup2(outPipe[1], 2);
@@ -175,6 +177,11 @@ public:
     }
 
     const std::string& output() const { return text_; }
+
+    // Sends sig to the program, as a user's Ctrl-C or a closing terminal would.
+    void Signal(int sig) {
+        if (pid_ > 0) kill(pid_, sig);
+    }
 
 private:
     pid_t pid_ = -1;

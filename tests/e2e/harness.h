@@ -12,11 +12,14 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -98,15 +101,27 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
     return r;
 }
 
-// A fresh directory under the system's temporary directory, removed with the object.
+// A fresh directory under the system's temporary directory ($TMPDIR, else /tmp), removed
+// with the object. When none can be made the test fails at once: it must never go on to
+// write into the current or the root directory.
 class TempDir {
 public:
     TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/dx462-XXXXXX";
+        const char* env = std::getenv("TMPDIR");
+        std::string base = env && *env ? env : "/tmp";
+        std::string tmpl = base + "/dx462-XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
-        if (mkdtemp(buf.data())) path_ = buf.data();
+        char* made = mkdtemp(buf.data());
+        char* real = made ? realpath(made, nullptr) : nullptr;
+        if (!real) {
+            std::string why = std::strerror(errno);
+            if (made) rmdir(made);
+            ADD_FAILURE() << "cannot make a temporary directory under " << base << ": " << why;
+            throw std::runtime_error("no temporary directory");
+        }
+        path_ = real;
+        std::free(real);
     }
     ~TempDir() {
         if (!path_.empty()) {

@@ -14,6 +14,7 @@
 
 #include "e2e/floppy.h"
 #include "e2e/harness.h"
+#include "needs.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ TEST(Workflow, BatchOutputsFollowTheCaseOfTheNameFound) {
 
     // TRCIMP's batch writes its display file beside the match, the directory as typed.
     const std::string sdf = ReadFile(std::string(DX_SHARED_DATA) + "/sdf/FRTONMID.DAT");
-    if (sdf.empty()) GTEST_SKIP() << "no shared SDF files";
+    NEED_OR_SKIP(!sdf.empty(), "the shared SDF files");
     ::mkdir((dir / "data").c_str(), 0755);
     WriteFile(dir / "data/frtonmid.dat", sdf);
     r = e2e::Run("trcimp", {"Data/*.DAT"}, dir.path());

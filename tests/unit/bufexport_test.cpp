@@ -94,7 +94,7 @@ Outcome Export(const std::string& file) {
     testing::internal::CaptureStdout();
     bool opened = TransferFileKind(&in, kind, 0) == 0;
     if (opened && (kind == kMultiDiskCapArb || kind == kMultiDiskWaterfall))
-        opened = in.openSpanRead(kind) == 0 && TransferFileKind(&in, kind, 0) == 0;
+        opened = in.openSpanRead(kind, ::KindHeader) == 0 && TransferFileKind(&in, kind, 0) == 0;
     std::fflush(stdout);
     std::string prefix = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(opened) << prefix;
@@ -108,8 +108,8 @@ Outcome Export(const std::string& file) {
     }
     std::fflush(stdout);
     r.console = testing::internal::GetCapturedStdout();
-    in.close();
-    out.close();
+    EXPECT_EQ(in.close(), 0);
+    EXPECT_EQ(out.close(), 0);
     r.out = ReadFile(dir / "OUT.ASC");
     EXPECT_FALSE(bbInUse) << "the big buffer is given back";
     return r;

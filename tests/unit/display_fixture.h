@@ -104,24 +104,13 @@ inline std::string WriteDisplayFile(const std::string& path, const DisplaySpec& 
         out.setMode(1);
         EXPECT_EQ(out.open(), 0) << path;
         WriteDisplay(&out, pts.data());
-        out.close();
+        EXPECT_EQ(out.close(), 0);
     }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    std::string bytes;
-    if (f) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-        std::fclose(f);
-    }
-    return bytes;
+    return e2e::ReadFile(path);
 }
 
 inline void SaveBytes(const std::string& path, const std::string& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    e2e::WriteFile(path, bytes);
 }
 
 // Where the parts of a display file start.
@@ -194,14 +183,7 @@ struct Conversion {
 };
 
 inline std::string ReadBytes(const std::string& path) {
-    std::string bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    std::fclose(f);
-    return bytes;
+    return e2e::ReadFile(path);
 }
 
 // DATEXP's conversion of one file, as the driver runs it for two names.

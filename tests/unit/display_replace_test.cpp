@@ -104,6 +104,46 @@ TEST_F(DisplayReplaceTest, OnlyTheFirstVectorChanges) {
     EXPECT_EQ(r.out.substr(second), two.substr(second));
 }
 
+// Files larger than one 20000-byte copy chunk: a two-vector 2048-point time display,
+// whose second vector lies across the chunk boundary, and a 2500-point swept sine, whose
+// first vector's data do. The copy is whole and only the first vector's data change.
+TEST_F(DisplayReplaceTest, FilesLargerThanOneCopyChunk) {
+    DisplaySpec time;
+    time.meas = 2;
+    time.lines = 3;
+    DisplaySpec sweep;
+    sweep.group = 2;
+    sweep.meas = 30;
+    sweep.more = [] { cat::NumPoints().set(2500); };
+    struct Case {
+        const DisplaySpec& spec;
+        bool twoVectors;
+        size_t size;
+    };
+    for (const Case& c : {Case{time, true, 33908}, Case{sweep, false, 20788}}) {
+        FreshSettings();
+        std::string one = WriteDisplayFile(dir / "ONE.46D", c.spec);
+        std::string in = c.twoVectors ? TwoVectors(one, 2.0f) : one;
+        ASSERT_EQ(in.size(), c.size);
+        SaveBytes(dir / "BIG.46D", in);
+        Layout big = LayoutOf(in);
+        const int32_t n = int32_t(GetLE32(U8(in, big.vector + 14)) & 0xFFFF);
+        std::string ascii = std::to_string(n) + "\n";
+        for (int32_t i = 0; i < n; ++i) ascii += std::to_string(-i) + " 0.5\n";
+        Conversion r = Replace(ascii, "BIG.46D");
+        SCOPED_TRACE(c.size);
+        ASSERT_EQ(r.result, 0) << r.console;
+        ASSERT_EQ(r.out.size(), in.size());
+        EXPECT_EQ(r.out.substr(0, big.data), in.substr(0, big.data));
+        for (int32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(Point(r.out, big.data, i, 0), float(-i)) << i;
+            ASSERT_EQ(Point(r.out, big.data, i, 1), 0.5f) << i;
+        }
+        size_t after = big.data + size_t(n) * 8;
+        EXPECT_EQ(r.out.substr(after), in.substr(after));
+    }
+}
+
 TEST_F(DisplayReplaceTest, DamagedDisplayFileIsReported) {
     std::string b = good;
     b[l.block + 3] ^= 1;

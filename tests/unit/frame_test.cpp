@@ -147,6 +147,32 @@ TEST_F(FrameTest, ParseArgsOrsTheCommandLineResults) {
     }
 }
 
+// After "--" every token is a name; the end of the switches lasts for that command line
+// only, and --help and --version end the program with exit code 0 (after "--" they are
+// names too).
+TEST_F(FrameTest, DoubleDashEndsTheSwitchesOfOneCommandLine) {
+    char prog[] = "prog", u[] = "/U", dd[] = "--", dash[] = "-x", help[] = "--help",
+         version[] = "--version";
+    char* argv[] = {prog, u, dd, u, dash};
+    std::string out = Output([&] { EXPECT_EQ(ParseArgs(5, argv, &names, 2), 2); });
+    EXPECT_EQ(out, "");
+    EXPECT_STREQ(names.name[0], "/U");
+    EXPECT_STREQ(names.name[1], "-x");
+    EXPECT_EQ(Arg("/U"), 0);  // a switch again
+    EXPECT_EQ(count, 0);
+
+    names = FileNames{};
+    char* late[] = {prog, dd, help, version};
+    EXPECT_EQ(ParseArgs(4, late, &names, 2), 2);
+    EXPECT_STREQ(names.name[0], "--help");
+    EXPECT_EQ(helpCalls, 0);
+
+    char* asked[] = {prog, u, help};
+    EXPECT_EXIT(ParseArgs(3, asked, &names, 2), testing::ExitedWithCode(0), "");
+    char* which[] = {prog, dash, version};
+    EXPECT_EXIT(ParseArgs(3, which, &names, 2), testing::ExitedWithCode(0), "");
+}
+
 TEST(ChangeExt, ReplacesOrAppendsTheExtensionOfTheLastComponent) {
     struct Case {
         const char* in;
@@ -158,6 +184,8 @@ TEST(ChangeExt, ReplacesOrAppendsTheExtensionOfTheLastComponent) {
         {"RUN1.SDF.BAK", "RUN1.46D"},
         {"../data.v2/RUN1.SDF", "../data.v2/RUN1.46D"},
         {"./RUN1", "./RUN1.46D"},
+        {"dir/.RUN1.SDF", "dir/.RUN1.46D"},  // the dot of a hidden name is no extension
+        {".profile", ".profile.46D"},
     };
     for (const Case& c : cases) {
         char buf[kNameSlotSize] = {};

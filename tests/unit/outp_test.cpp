@@ -5,12 +5,14 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/console.h"
 #include "unit/console_capture.h"
@@ -134,7 +136,7 @@ TEST(DiskSocketStream, WritesReadsAndStickyErrors) {
         s.setMode(2);
         ASSERT_EQ(s.open(), 0);
         s.writeStr("ef");
-        s.close();
+        EXPECT_EQ(s.close(), 0);
     }
     EXPECT_EQ(ReadFile(path), "ab\r\ncdef");
     DiskSocket s(path.c_str());
@@ -195,7 +197,7 @@ TEST(SpanSocketToken, ReadsSeparatedTokensAndRefusesUnfinishedOnes) {
             EXPECT_EQ(s.readToken(buf, c.size), r.first) << c.text;
             EXPECT_EQ(std::string(buf), r.second) << c.text;
         }
-        s.close();
+        EXPECT_EQ(s.close(), 0);
     }
 }
 
@@ -209,7 +211,7 @@ TEST(MemSocketFrame, FramedBlockBytesAndDamageDetection) {
         SpanSocket f(path.c_str());
         ASSERT_EQ(f.openGuarded(100), 0);
         EXPECT_EQ(m.transfer(&f, 1), 0);
-        f.close();
+        EXPECT_EQ(f.close(), 0);
     }
     const std::string good("\x02\x00\x00\x00\x01\x02\xB2", 7);
     EXPECT_EQ(ReadFile(path), good);
@@ -302,43 +304,48 @@ TEST(SpanSocketCopy, CopiesInChunksThroughTheBigBuffer) {
     ASSERT_EQ(in.openGuarded(100), 0);
     SpanSocket out((dir / "OUT.BIN").c_str());
     ASSERT_EQ(out.openGuarded(100), 0);
-    std::string text = Output([&] { EXPECT_EQ(in.copyTo(&out, nullptr, 0), 0); });
+    std::string text = Output([&] { EXPECT_EQ(in.copyTo(&out), 0); });
     EXPECT_EQ(text, "\n******");  // two asterisks for each of 20000, 20000, 5000
-    out.close();
+    EXPECT_EQ(out.close(), 0);
     EXPECT_EQ(ReadFile(dir / "OUT.BIN"), data);
     EXPECT_FALSE(bbInUse);
 }
 
-TEST(SpanSocketCopy, PatchesBehindTheMarkerAndRefusesWithoutIt) {
+// The hook sees every chunk with its place in the stream before it is written.
+TEST(SpanSocketCopy, HookSeesEachChunkAtItsOffset) {
     TempDir dir;
-    WriteFile(dir / "IN.46D", "head Vector Data:ABCDtail");
-    WriteFile(dir / "NOMARK.46D", "head Vector Data:AB");  // patch would not fit
+    WriteFile(dir / "IN.BIN", std::string(45000, 'a'));
+    SpanSocket in((dir / "IN.BIN").c_str());
+    in.setMode(0);
+    ASSERT_EQ(in.openGuarded(100), 0);
+    SpanSocket out((dir / "OUT.BIN").c_str());
+    ASSERT_EQ(out.openGuarded(100), 0);
+    std::vector<std::pair<uint32_t, int32_t>> seen;
+    auto hook = [](uint8_t* chunk, int32_t len, uint32_t offset, void* ctx) {
+        static_cast<std::vector<std::pair<uint32_t, int32_t>>*>(ctx)->push_back({offset, len});
+        chunk[0] = 'X';
+    };
+    Output([&] { EXPECT_EQ(in.copyTo(&out, hook, &seen), 0); });
+    EXPECT_EQ(out.close(), 0);
+    const std::vector<std::pair<uint32_t, int32_t>> want = {{0, 20000}, {20000, 20000},
+                                                            {40000, 5000}};
+    EXPECT_EQ(seen, want);
+    std::string copy = ReadFile(dir / "OUT.BIN");
+    ASSERT_EQ(copy.size(), 45000u);
+    EXPECT_EQ(copy[0], 'X');
+    EXPECT_EQ(copy[20000], 'X');
+    EXPECT_EQ(copy[40000], 'X');
+    EXPECT_EQ(std::count(copy.begin(), copy.end(), 'X'), 3);
+}
+
+TEST(SpanSocketCopy, EmptyInputIsRefused) {
+    TempDir dir;
     WriteFile(dir / "EMPTY.46D", "");
-    {
-        SpanSocket in((dir / "IN.46D").c_str());
-        in.setMode(0);
-        ASSERT_EQ(in.openGuarded(100), 0);
-        SpanSocket out((dir / "OUT.46D").c_str());
-        ASSERT_EQ(out.openGuarded(100), 0);
-        Output([&] { EXPECT_EQ(in.copyTo(&out, "wxyz", 4), 0); });
-        out.close();
-        EXPECT_EQ(ReadFile(dir / "OUT.46D"), "head Vector Data:wxyztail");
-    }
-    {
-        SpanSocket in((dir / "NOMARK.46D").c_str());
-        in.setMode(0);
-        ASSERT_EQ(in.openGuarded(100), 0);
-        SpanSocket out((dir / "OUT2.46D").c_str());
-        ASSERT_EQ(out.openGuarded(100), 0);
-        Output([&] { EXPECT_EQ(in.copyTo(&out, "wxyz", 4), 1); });
-        out.close();
-        EXPECT_EQ(ReadFile(dir / "OUT2.46D"), "");
-    }
     // An input without bytes: the message goes to standard error.
     SpanSocket in((dir / "EMPTY.46D").c_str());
     SpanSocket out((dir / "OUT3.46D").c_str());
     testing::internal::CaptureStderr();
-    Output([&] { EXPECT_EQ(in.copyTo(&out, nullptr, 0), 1); });
+    Output([&] { EXPECT_EQ(in.copyTo(&out), 1); });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid number of bytes");
     EXPECT_FALSE(bbInUse);
 }

@@ -1,5 +1,6 @@
 // The POSIX platform layer: case-insensitive lookup, the wildcard search, file tests.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,68 @@ TEST(PlatformFileTests, WritabilitySameFileAndRootEntries) {
     EXPECT_TRUE(platform::FreeSpace(dir / "NEW.DAT", &free));
     EXPECT_GT(free, 0u);
     EXPECT_FALSE(platform::FreeSpace(dir / "missing/NEW.DAT", &free));
+}
+
+// Sets the directory's modification time, so that the test decides whether the directory
+// looks changed to the lookup, whatever the clock's resolution.
+void SetDirTime(const std::string& dir, time_t sec) {
+    struct timespec times[2] = {{sec, 0}, {sec, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+}
+
+TEST(PlatformListings, KeptForTheRunAndFollowTheProgramsOwnChanges) {
+    TempDir dir;
+    const std::string& d = dir.path();
+    WriteFile(dir / "Run1.46d", "x");
+    SetDirTime(d, 1000000000);
+    EXPECT_EQ(platform::NativePath(d + "/RUN1.ASC"), d + "/RUN1.ASC");  // the listing is read
+
+    // A file appears with the directory's time unchanged: the kept listing does not show
+    // it until the program reports that it made it.
+    WriteFile(dir / "run1.asc", "y");
+    SetDirTime(d, 1000000000);
+    EXPECT_EQ(platform::NativePath(d + "/RUN1.ASC"), d + "/RUN1.ASC");
+    platform::NoteCreated(d + "/run1.asc");
+    EXPECT_EQ(platform::NativePath(d + "/RUN1.ASC"), d + "/run1.asc");
+    EXPECT_EQ(platform::FindFiles(d + "/*.ASC"), std::vector<std::string>{"run1.asc"});
+
+    // Of two spellings the first in sorted order is taken; once it is removed, the other.
+    WriteFile(dir / "RUN1.asc", "z");
+    SetDirTime(d, 1000000000);
+    platform::NoteCreated(d + "/RUN1.asc");
+    EXPECT_EQ(platform::NativePath(d + "/Run1.Asc"), d + "/RUN1.asc");
+    ASSERT_EQ(unlink((dir / "RUN1.asc").c_str()), 0);
+    SetDirTime(d, 1000000000);
+    platform::NoteRemoved(d + "/RUN1.asc");
+    EXPECT_EQ(platform::NativePath(d + "/Run1.Asc"), d + "/run1.asc");
+    ASSERT_EQ(unlink((dir / "run1.asc").c_str()), 0);
+    SetDirTime(d, 1000000000);
+    platform::NoteRemoved(d + "/run1.asc");
+    EXPECT_EQ(platform::NativePath(d + "/Run1.Asc"), d + "/Run1.Asc");
+    EXPECT_TRUE(platform::FindFiles(d + "/*.ASC").empty());
+
+    // A change by anyone else shows as a new modification time: the listing is read again.
+    WriteFile(dir / "other.txt", "w");
+    SetDirTime(d, 1000000500);
+    EXPECT_EQ(platform::NativePath(d + "/OTHER.TXT"), d + "/other.txt");
+    EXPECT_EQ(platform::FindFiles(d + "/*.TXT"), std::vector<std::string>{"other.txt"});
+    EXPECT_EQ(platform::NativePath(d + "/RUN1.46D"), d + "/Run1.46d");
+
+    // Relative names are kept under the current directory: after a change of directory
+    // the other directory's listing serves, even at the same modification time.
+    for (const char* sub : {"one", "two"}) {
+        mkdir((dir / sub).c_str(), 0755);
+        WriteFile(dir / (std::string(sub) + "/" + sub + ".txt"), "v");
+        SetDirTime(dir / sub, 1000000000);
+    }
+    char old[4096];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    ASSERT_EQ(chdir((dir / "one").c_str()), 0);
+    EXPECT_EQ(platform::NativePath("ONE.TXT"), "one.txt");
+    ASSERT_EQ(chdir((dir / "two").c_str()), 0);
+    EXPECT_EQ(platform::NativePath("TWO.TXT"), "two.txt");
+    EXPECT_EQ(platform::NativePath("ONE.TXT"), "ONE.TXT");
+    ASSERT_EQ(chdir(old), 0);
 }
 
 }  // namespace

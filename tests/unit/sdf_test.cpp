@@ -20,6 +20,7 @@
 #define DX_BIN_DIR ""
 #endif
 #include "e2e/harness.h"
+#include "needs.h"
 
 using namespace trcimp;
 
@@ -223,6 +224,8 @@ TEST_F(SdfTest, PathsUpToTheSystemsLimitAreTakenLongerOnesRefused) {
     EXPECT_EQ(Attach(path + "x"), 0);
 }
 
+// The reader only reads: a file without write permission (read-only media, another
+// user's file) is read like any other.
 TEST_F(SdfTest, ReadOnlyFileIsAttached) {
     SdfFile f;
     f.SetFloats({1.0f});
@@ -365,6 +368,63 @@ TEST_F(SdfTest, RecordsAreLocatedByIndex) {
     int16_t h2 = Attach(f.Save("wrongtype.dat"));
     EXPECT_EQ(SdfChanHdr(h2, 1, rec), -1);
     EXPECT_EQ(SdfChanHdr(h2, 0, rec), 0);
+}
+
+TEST_F(SdfTest, EachHeaderRecordIsReadOnceAFile) {
+    SdfFile f;
+    f.SetFloats({1.5f, -2.0f, 3.0f});
+    BeF32(f.b, f.chan + 138, 0.5f);  // an engineering-unit divisor
+    std::string path = f.Save("once.dat");
+    int16_t h = Attach(path);
+    ASSERT_GT(h, 0);
+    // The conversion's calls, twice over: the second round reads nothing from the file.
+    uint8_t meas[kSdfMeasHdrSize], data[kSdfDataHdrSize], vect[kSdfVectHdrSize],
+        chan[kSdfChanHdrSize];
+    int32_t reads = -1;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(SdfMeasHdr(h, meas), 0);
+        ASSERT_EQ(SdfDataHdr(h, 0, data), 0);
+        ASSERT_EQ(SdfVectHdr(h, 0, 0, 0, vect), 0);
+        ASSERT_EQ(SdfChanHdr(h, SdfGet16(vect, 10), chan), 0);
+        EXPECT_EQ(Floats(h, 3), (std::vector<float>{3.0f, -4.0f, 6.0f}));
+        if (round == 0) reads = SdfHeaderReads(h);
+    }
+    // The headers of this small file lie in its first block.
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(SdfHeaderReads(h), reads);
+    EXPECT_EQ(SdfGet16(data, 48), kSdfFloat32);
+
+    // What was kept goes with the detach: the same slot on a changed file reads it anew.
+    Release();
+    BeF32(f.b, f.chan + 138, 0.25f);
+    f.Save("once.dat");
+    h = Attach(path);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(Floats(h, 3), (std::vector<float>{6.0f, -8.0f, 12.0f}));
+}
+
+TEST_F(SdfTest, HeadersSpreadOverManyBlocksReadRightInAnyOrder) {
+    // Twenty data headers, each in a block of its own (the first says 4096 bytes a
+    // record): more than the reader keeps, so later reads replace the earlier blocks.
+    SdfFile f;
+    const size_t first = 4096;
+    f.b.resize(first + 20 * 4096 + 148, 0);
+    Be16(f.b, f.file + 24, 20);
+    Be32(f.b, f.file + 36, uint32_t(first));
+    for (int k = 0; k < 20; ++k) {
+        size_t at = first + 4096 * size_t(k);
+        Be16(f.b, at, 12);
+        Be32(f.b, at + 2, 4096);
+        Be16(f.b, at + 64, 100 + k);
+    }
+    int16_t h = Attach(f.Save("spread.dat"));
+    ASSERT_GT(h, 0);
+    uint8_t rec[kSdfDataHdrSize];
+    for (int16_t k : {0, 5, 19, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 19,
+                      5}) {
+        ASSERT_EQ(SdfDataHdr(h, k, rec), 0) << k;
+        EXPECT_EQ(SdfGet16(rec, 64), 100 + k) << k;
+    }
 }
 
 TEST_F(SdfTest, ValuesAreScaledByTheirChannels) {
@@ -606,7 +666,7 @@ TEST_F(SdfTest, RealFileHeadersMatchAnIndependentReader) {
     for (const char* name : {"HP35670A", "FRTONMID"}) {
         std::string path = SharedSdf(std::string(name) + ".DAT");
         std::vector<uint8_t> jsonBytes = ReadBytes(SharedSdf(std::string(name) + ".json"));
-        if (jsonBytes.empty()) GTEST_SKIP() << "no shared SDF files";
+        NEED_OR_SKIP(!jsonBytes.empty(), "the shared SDF files");
         std::string json(jsonBytes.begin(), jsonBytes.end());
         int16_t h = Attach(path);
         ASSERT_GT(h, 0) << name;
@@ -639,7 +699,7 @@ TEST_F(SdfTest, RealFileHeadersMatchAnIndependentReader) {
 TEST_F(SdfTest, RealFileValuesReadAsStored) {
     for (const char* name : {"HP35670A.DAT", "FRTONMAX.DAT", "FRTONMID.DAT", "FRTONMIN.DAT"}) {
         std::vector<uint8_t> bytes = ReadBytes(SharedSdf(name));
-        if (bytes.empty()) GTEST_SKIP() << "no shared SDF files";
+        NEED_OR_SKIP(!bytes.empty(), "the shared SDF files");
         int16_t h = Attach(SharedSdf(name));
         ASSERT_GT(h, 0) << name;
         uint8_t dh[kSdfDataHdrSize];

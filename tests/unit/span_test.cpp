@@ -96,7 +96,7 @@ TEST(SpanRead, EachInsertedDiskMustContinueTheStream) {
         WriteFile(path, set.disk1);
         SpanSocket s(path.c_str());
         OpenFirst(s);
-        ASSERT_EQ(s.openSpanRead(4), 0);
+        ASSERT_EQ(s.openSpanRead(4, KindHeader), 0);
         EXPECT_EQ(s.total, 300u);
         EXPECT_EQ(s.diskNo, 2);
         if (c.disk2.empty())
@@ -112,7 +112,7 @@ TEST(SpanRead, EachInsertedDiskMustContinueTheStream) {
             EXPECT_EQ(s.isGood(), 1);
             EXPECT_EQ(s.diskNo, 3);
         }
-        s.close();
+        EXPECT_EQ(s.close(), 0);
     }
 }
 
@@ -125,7 +125,7 @@ TEST(SpanRead, AFirstDiskThatIsNotTheFirstIsRefused) {
     OpenFirst(s);
     Replace(dir, path, set.disk1);
     FeedStdin(dir, "y\nn\n");
-    std::string out = Output([&] { EXPECT_EQ(s.openSpanRead(4), 0); });
+    std::string out = Output([&] { EXPECT_EQ(s.openSpanRead(4, KindHeader), 0); });
     EXPECT_EQ(out, "Incorrect disk\nPlease insert disk\nnumber 1\nContinue? (y/n) ");
     char buf[300];
     out = Output([&] { EXPECT_EQ(s.read(buf, 200), 0); });
@@ -143,7 +143,7 @@ TEST(SpanRead, OpenSpanForReadingReadsTheHeadersOnFirstUse) {
     WriteFile(path, DiskFile(5, 5, 0, 100, "hello"));
     SpanSocket s(path.c_str());
     s.setMode(0);
-    ASSERT_EQ(s.openSpan(0, 5), 0);
+    ASSERT_EQ(s.openSpan(0, 5, KindHeader), 0);
     char buf[5];
     std::string out = Output([&] { EXPECT_EQ(s.read(buf, 5), 0); });
     EXPECT_EQ(out, "");
@@ -158,12 +158,12 @@ TEST(SpanWrite, AStreamThatFitsIsOneDiskOfTheMultiDiskForm) {
     std::string path = dir / "RUN1.46C";
     SpanSocket s(path.c_str());
     s.setMode(1);
-    ASSERT_EQ(s.openSpan(7, 4), 0);
+    ASSERT_EQ(s.openSpan(7, 4, KindHeader), 0);
     EXPECT_EQ(s.kind, 4);
     EXPECT_EQ(s.write("abc", 3), 0);
     EXPECT_EQ(s.write("defg", 4), 0);
     EXPECT_EQ(s.pos, 7u);
-    s.close();
+    EXPECT_EQ(s.close(), 0);
     std::string f = e2e::ReadFile(path);
     ASSERT_EQ(f.size(), 42u);
     EXPECT_EQ(f.substr(0, 31), Kind(4) + Le32(7) + Le32(0));

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@
 #include "io/bytes.h"
 #include "io/outp.h"
 #include "params/action.h"
+#include "params/axes.h"
+
+#ifndef DX_BIN_DIR
+#define DX_BIN_DIR ""
+#endif
+#include "e2e/harness.h"
 
 namespace {
 
@@ -77,15 +84,8 @@ protected:
         BuildLists();
         SortLists(paoGrowth);
         answers.clear();
-        char tmpl[] = "/tmp/dx462-wf-XXXXXX";
-        dir = mkdtemp(tmpl) ? tmpl : "/tmp";
     }
-    void TearDown() override {
-        exportOptions = saved;
-        unlink((dir + "/IN.46W").c_str());
-        unlink((dir + "/OUT.ASC").c_str());
-        rmdir(dir.c_str());
-    }
+    void TearDown() override { exportOptions = saved; }
 
     // An FFT display of 400 lines (P = 512 for a frequency trace) with n traces.
     WfSide Fft(uint32_t n, int16_t xtp = 1) {
@@ -124,8 +124,8 @@ protected:
         }
         std::fflush(stdout);
         r.console = testing::internal::GetCapturedStdout();
-        in.close();
-        out.close();
+        EXPECT_EQ(in.close(), 0);
+        EXPECT_EQ(out.close(), 0);
         std::ifstream i(dir + "/OUT.ASC", std::ios::binary);
         r.out.assign(std::istreambuf_iterator<char>(i), std::istreambuf_iterator<char>());
         EXPECT_FALSE(bbInUse);
@@ -138,7 +138,8 @@ protected:
     }
 
     ExportOptions saved;
-    std::string dir;
+    e2e::TempDir tmp;  // fails the test when it cannot be made
+    std::string dir = tmp.path();
 };
 
 TEST_F(Waterfall, TracesComeOutInRingOrderWithTheirOwnData) {
@@ -163,6 +164,37 @@ TEST_F(Waterfall, TracesComeOutInRingOrderWithTheirOwnData) {
             char want[32];
             std::snprintf(want, sizeof want, "%15.7g", 1000.0 * double(k));
             EXPECT_EQ(p[0].substr(18, 15), want) << k;
+        }
+    }
+}
+
+TEST_F(Waterfall, EveryPointLineIsPrintfsWithItsDisplaysAxis) {
+    // Two displays of different lengths, so that an x text made for one display, or for
+    // another index, shows up in the other's lines.
+    cat::FftLines(0).set(2);
+    cat::FftLines(1).set(0);
+    WfFile f;
+    f.side[0] = Fft(3);
+    f.side[1] = Fft(2);
+    f.side[1].pointsPerTrace = 128;
+    Range(0, 0, 2);
+    Range(1, 0, 1);
+    Outcome r = Export(f);
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(r.Traces(), (std::vector<int>{2, 1, 0, 1, 0}));
+    const int16_t lines[2] = {400, 100};
+    for (size_t n = 0; n < 5; ++n) {
+        const int16_t d = n < 3 ? 0 : 1;
+        const size_t stored = d == 0 ? n : n - 3;
+        std::unique_ptr<XAxis> axis(NewXAxis(XAxisKind::Freq, lines[d], d, 0));
+        std::vector<std::string> p = r.Points(n);
+        ASSERT_EQ(p.size(), size_t(lines[d] + 2)) << n;
+        for (size_t i = 0; i < p.size(); ++i) {
+            char want[128];
+            std::snprintf(want, sizeof want, "%15.7lg\t  %15.7g\t  %15.7g", axis->x(int32_t(i)),
+                          double(float(1000 * stored + i)), double(float(-int(i))));
+            // x, real and imaginary parts; the viewed value follows them.
+            ASSERT_EQ(p[i].substr(0, std::strlen(want)), want) << "trace " << n << " point " << i;
         }
     }
 }

@@ -1,0 +1,143 @@
+// The Env: temporary files, rename, truncate and links of the POSIX implementation, the
+// fault-injecting Env's counting, and the test harness's own temporary directories.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "platform/env.h"
+#include "platform/fault_env.h"
+
+#ifndef DX_BIN_DIR
+#define DX_BIN_DIR ""
+#endif
+#include "e2e/harness.h"
+
+namespace {
+
+using e2e::ReadFile;
+using e2e::TempDir;
+using e2e::WriteFile;
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::string Write(platform::Env* env, const std::string& dir, const std::string& bytes) {
+    std::string path;
+    std::unique_ptr<platform::File> f;
+    EXPECT_TRUE(env->CreateTemp(dir, &path, &f).ok());
+    if (!f) return path;
+    EXPECT_TRUE(f->Write(bytes.data(), bytes.size()).ok());
+    EXPECT_TRUE(f->Close().ok());
+    return path;
+}
+
+// Temporary files are new, distinct, in the directory asked for, with the permissions of
+// a plain create under the umask; rename puts one over a target in one step.
+TEST(PosixEnv, TemporaryFilesThenRenameAndTruncate) {
+    TempDir dir;
+    platform::Env* env = platform::GetEnv();
+    mode_t old = ::umask(027);
+    std::set<std::string> names;
+    for (int i = 0; i < 20; ++i) names.insert(Write(env, dir.path(), "x"));
+    ::umask(old);
+    EXPECT_EQ(names.size(), 20u);
+    for (const std::string& n : names) {
+        EXPECT_EQ(n.compare(0, dir.path().size() + 1, dir.path() + "/"), 0) << n;
+        EXPECT_EQ(ModeOf(n), mode_t(0640)) << n;
+    }
+
+    WriteFile(dir / "OUT.ASC", "old");
+    std::string t = Write(env, dir.path(), "new contents");
+    EXPECT_TRUE(env->Rename(t, dir / "out.asc").ok());  // the existing name, any case
+    EXPECT_EQ(ReadFile(dir / "OUT.ASC"), "new contents");
+    EXPECT_FALSE(e2e::Exists(t));
+
+    EXPECT_TRUE(env->Truncate(dir / "OUT.ASC", 3).ok());
+    EXPECT_EQ(ReadFile(dir / "OUT.ASC"), "new");
+
+    platform::Status missing = env->Rename(dir / "NONE", dir / "OUT.ASC");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.reason(), std::strerror(ENOENT));
+    std::unique_ptr<platform::File> none;
+    EXPECT_FALSE(env->CreateTemp(dir / "NODIR", &t, &none).ok());
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(PosixEnv, LinkTargetIsTheFileALinkNames) {
+    TempDir dir;
+    WriteFile(dir / "REAL.ASC", "x");
+    ASSERT_EQ(::symlink("REAL.ASC", (dir / "LINK.ASC").c_str()), 0);
+    ASSERT_EQ(::symlink("GONE.ASC", (dir / "DANGLING.ASC").c_str()), 0);
+    platform::Env* env = platform::GetEnv();
+    EXPECT_EQ(env->LinkTarget(dir / "LINK.ASC"), dir / "REAL.ASC");
+    EXPECT_EQ(env->LinkTarget(dir / "REAL.ASC"), "");
+    EXPECT_EQ(env->LinkTarget(dir / "DANGLING.ASC"), "");
+}
+
+// The nth operation of a kind fails with the reason given, once or from then on; writes
+// that fail write nothing, a close that fails still releases the file.
+TEST(FaultEnv, NthOperationFails) {
+    TempDir dir;
+    platform::FaultEnv env(platform::GetEnv());
+    std::unique_ptr<platform::File> f;
+    ASSERT_TRUE(env.Open(dir / "A", platform::OpenMode::Write, &f).ok());
+    env.FailNth(platform::FaultOp::Write, 2, "No space left on device");
+    EXPECT_TRUE(f->Write("1", 1).ok());
+    platform::Status s = f->Write("2", 1);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(s.reason(), "No space left on device");
+    EXPECT_TRUE(f->Write("3", 1).ok());  // once only
+    env.FailNth(platform::FaultOp::Close, 1, "Input/output error");
+    EXPECT_EQ(f->Close().reason(), "Input/output error");
+    EXPECT_EQ(ReadFile(dir / "A"), "13");
+
+    ASSERT_TRUE(env.Open(dir / "B", platform::OpenMode::Write, &f).ok());
+    env.FailNth(platform::FaultOp::Write, 1, "Disk quota exceeded", true);
+    EXPECT_FALSE(f->Write("1", 1).ok());
+    EXPECT_FALSE(f->Write("2", 1).ok());  // sticky
+    EXPECT_TRUE(f->Close().ok());
+    EXPECT_EQ(ReadFile(dir / "B"), "");
+
+    env.FailNth(platform::FaultOp::Rename, 1, "Read-only file system");
+    EXPECT_FALSE(env.Rename(dir / "A", dir / "C").ok());
+    EXPECT_TRUE(env.Rename(dir / "A", dir / "C").ok());
+    EXPECT_EQ(env.Seen(platform::FaultOp::Rename), 2);
+
+    env.FakeFreeSpace(1234);
+    uint64_t free = 0;
+    EXPECT_TRUE(env.FreeSpace(dir / "C", &free));
+    EXPECT_EQ(free, 1234u);
+}
+
+// A test whose temporary directory cannot be made fails instead of writing elsewhere.
+TEST(Harness, TempDirFailsWithoutAUsableBase) {
+    const char* old = std::getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    ::setenv("TMPDIR", "/nonexistent-dx462-base/deeper", 1);
+    EXPECT_NONFATAL_FAILURE(
+        {
+            bool threw = false;
+            try {
+                TempDir d;
+            } catch (const std::exception&) {
+                threw = true;
+            }
+            EXPECT_TRUE(threw);
+        },
+        "cannot make a temporary directory under /nonexistent-dx462-base/deeper");
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+}  // namespace
