@@ -2,7 +2,8 @@
 # Builds the programs (GoogleTest is not needed) and runs them on the bundled examples in
 # ./example-output, where the outputs stay for a look afterwards:
 #  - DATEXP exports the display file examples/RUN1.46D to ASCII (RUN1.ASC), to a universal
-#    file with modal parameters (RUN1.UFF) and to a MAT file (RUN1.MAT);
+#    file with modal parameters (RUN1.UFF), to a MAT file (RUN1.MAT) and draws it as an
+#    SVG plot (RUN1.SVG, any browser opens it);
 #  - DSKJOIN splits the capture/arb file examples/RUN1.46C into its multi-disk form in a
 #    FLOPPY directory and merges it back into one file, which must equal the original.
 # Each run starts with a fresh ./example-output.
@@ -27,7 +28,10 @@ echo
 echo "== datexp RUN1.46D /M              (MATLAB v4 MAT file)"
 "$root/build/datexp" RUN1.46D /M </dev/null
 echo
-ls -l RUN1.ASC RUN1.UFF RUN1.MAT
+echo "== datexp RUN1.46D /G              (SVG plot)"
+"$root/build/datexp" RUN1.46D /G </dev/null
+echo
+ls -l RUN1.ASC RUN1.UFF RUN1.MAT RUN1.SVG
 echo "== first lines of RUN1.ASC"
 head -n 5 RUN1.ASC
 
