@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int kNameSlotSize = 80;  // a stored name holds at most 79 characters
 
@@ -41,6 +42,11 @@ const Tool& CurrentTool();
 // Parses the ini file beside the program and then the command line. Returns -1 when a
 // command-line token was rejected, otherwise the number of names stored.
 int16_t ParseArgs(int argc, char** argv, FileNames* names, int16_t maxNames);
+
+// Reads an ini file's tokens, line by line, through HandleArg; after a token that is not
+// accepted (a "//" comment, say) the rest of its line is dropped. A missing file or a
+// directory is skipped silently.
+void ParseIniFile(const std::string& iniName, FileNames* names, int16_t* count, int16_t maxNames);
 
 // One token: 0 accepted, 1 rejected or stop, 2 comment marker. A name of 80 characters or
 // more is refused with a message.
