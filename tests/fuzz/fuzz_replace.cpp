@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Save(ascii, parts[1]);
     fuzz::FreshState();
     datexp::DoSwitch(("/Q" + ascii).c_str());
+    displayBuf.numPts = 0;  // what the reader leaves here is the stored vector's count
     int16_t result = datexp::ConvertFile(in.c_str(), out.c_str());
     std::string got = fuzz::Load(out);
     fuzz::Remove(out);
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // that fits one copy chunk, is compared.
     if (blockLen > file.size() || file.size() > 20000 || file.find(kTag) != tagAt) return 0;
     std::string patch;
-    bool accepted = numPts > 0 && ExpectedPatch(parts[1], numPts, &patch);
+    bool accepted = numPts > 0 && numPts <= kMaxDisplayPoints && ExpectedPatch(parts[1], numPts, &patch);
     if (result == 0) {
         if (!accepted) fuzz::Mismatch("data accepted that the reference refuses");
         std::string want = file;
