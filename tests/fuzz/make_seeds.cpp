@@ -53,12 +53,12 @@ std::string Display() {
     return fuzz::Load(path);
 }
 
-// ARBGEN's output for a text of numbers, one kilopoint long.
-std::string Capture(const std::string& text) {
+// ARBGEN's output for a text of numbers, kpts kilopoints long (two make one block).
+std::string Capture(const std::string& text, int16_t kpts) {
     const std::string in = fuzz::Path("SEED.TXT"), out = fuzz::Path("SEED.46C");
     fuzz::Save(in, text);
     arbgen::ResetOptions();
-    arbgen::optLength = 1;
+    arbgen::optLength = kpts;
     arbgen::ConvertAscii(in.c_str(), out.c_str());
     return fuzz::Load(out);
 }
@@ -113,6 +113,11 @@ int main(int argc, char** argv) {
         }
         std::string body = Display().substr(kFileTypeHeaderLen);
         for (uint8_t mode : {0, 1, 2, 4 | 8, 1 | 16}) Seed("display", char(mode) + body);
+        // The same display with its vector record twice: a display of two vectors.
+        const size_t numVec = 20 + GetLE32(reinterpret_cast<const uint8_t*>(body.data()) + 16) + 1;
+        const std::string rec = body.substr(numVec + 2, body.size() - 1 - (numVec + 2));
+        std::string two = body.substr(0, numVec) + Le16(2) + rec + rec + "\n";
+        for (uint8_t mode : {0, 1, 2}) Seed("display", char(mode) + two);
         Seed("replace", body + fuzz::kSep + "3\r\n1.5 -2\r\n2.5,-3\r\n\t3.5 -4e2\r\n");
     }
     fuzz::FreshState();
@@ -121,8 +126,8 @@ int main(int argc, char** argv) {
     // Capture/arb files from ARBGEN, and their multi-disk form on two and three disks.
     std::string ramp;
     for (int i = 0; i < 300; ++i) ramp += std::to_string((i % 50) / 40.0 - 0.6) + "\n";
-    for (const std::string& text : {ramp, std::string("0.5\n-0.25\n1\n")}) {
-        std::string cap = Capture(text);
+    for (int16_t kpts : {2, 4}) {
+        std::string cap = Capture(kpts == 2 ? ramp : "0.5\n-0.25\n1\n", kpts);
         for (uint8_t mode : {0, 1, 2}) Seed("capture", std::string(1, char(mode)) + std::string(2, '\0') + cap.substr(kFileTypeHeaderLen));
         Seed("span", std::string(1, '\0') + Join(Disks(cap, kMultiDiskCapArb, {1000})));
         Seed("span", "\1" + Join(Disks(cap, kMultiDiskCapArb, {600, 2500})));
