@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh [SECONDS]
 # Environment: DX_FUZZ_JOBS (targets at once; default the number of cores),
 # DX_FUZZ_TARGETS (a space-separated subset), DX_FUZZ_NICE (niceness, default 0),
+# DX_BUILD_JOBS (parallel compiles; default the number of cores),
 # CXX (the clang to use; default clang++-14, else clang++).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +26,7 @@ build=build-fuzz
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DDX_FUZZ=ON -DDX_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$cores" >/dev/null
+cmake --build "$build" -j"${DX_BUILD_JOBS:-$cores}" >/dev/null
 
 targets=${DX_FUZZ_TARGETS:-"display replace capture waterfall span sdf trcimp modal arbgen_scanner arbgen ini cmdline numfmt"}
 bin=$build/tests/fuzz
