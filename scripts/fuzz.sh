@@ -67,6 +67,15 @@ for t in $targets; do
 done
 wait || true
 
+# The scratch directories of targets that died on a finding (a normal end removes its own).
+for d in /dev/shm/dxfuzz-*-* "${TMPDIR:-/tmp}"/dxfuzz-*-*; do
+  [ -d "$d" ] || continue
+  pid=${d##*/dxfuzz-}
+  pid=${pid%%-*}
+  case $pid in '' | *[!0-9]*) continue ;; esac
+  kill -0 "$pid" 2>/dev/null || rm -rf "$d" 2>/dev/null || true
+done
+
 # One line per target: executions, coverage, findings.
 for t in $targets; do
   log=$build/logs/$t.log

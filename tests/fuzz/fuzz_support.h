@@ -33,7 +33,9 @@ inline const std::string& Dir() {
             const char* t = std::getenv("TMPDIR");
             base = t && *t ? t : "/tmp";
         }
-        std::string tmpl = base + "/dxfuzz-XXXXXX";
+        // The process id in the name lets scripts/fuzz.sh remove what a process that died
+        // on a finding (no exit handlers then) left behind.
+        std::string tmpl = base + "/dxfuzz-" + std::to_string(getpid()) + "-XXXXXX";
         if (!mkdtemp(&tmpl[0])) {
             std::perror("fuzz scratch directory");
             std::abort();
