@@ -1031,12 +1031,14 @@ NumberScanner::Result NumberScanner::Next(double* x) {
         }
         if (!IsDigit(c)) {
             // "1e" or "1e+": the number ends before the 'e', and the text from there on
-            // is not a number, so it ends the data.
+            // is not a number, so it ends the data. At the end of the input the number is
+            // unfinished, as a final "1" is, and is not taken.
             rawLen_ = keepLen;
             rawOverflow_ = keepOverflow;
             done_ = true;
             *x = Convert();
-            return error_ ? kError : kNumber;
+            if (error_) return kError;
+            return c < 0 ? kLast : kNumber;
         }
         int64_t e = 0;
         while (IsDigit(c)) {

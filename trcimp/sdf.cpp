@@ -660,7 +660,10 @@ int16_t SdfAttach(const char* name) {
     while (slot < kSdfMaxFiles && slots[slot].stream != nullptr) ++slot;
     uint8_t hdr[kSdfFileHdrSize];
     if (!SeekTo(f, 0) || !ReadExact(f, id, 2) || id[0] != 0x42 || !SeekTo(f, 2) ||
-        slot == kSdfMaxFiles || !ReadRecord(f, hdr, kSdfFileHdrSize)) {
+        slot == kSdfMaxFiles || !ReadRecord(f, hdr, kSdfFileHdrSize) ||
+        BE16(hdr, 0) != kSdfFileHdr) {
+        // The first record must be a file header: the upgrade widens a record by the kind
+        // it claims, and only a file header fits this buffer.
         file->Close().Ignore();  // read only
         return 0;
     }

@@ -57,21 +57,11 @@ void HandleIniLine(char* line, FileNames* names, int16_t* count, int16_t maxName
     }
 }
 
-// Up to size - 1 characters of the file, through the next line feed: a longer line comes
-// in pieces. False at the end of the file with nothing read.
-bool ReadIniLine(platform::File* f, char* line, size_t size) {
-    size_t n = 0;
-    while (n + 1 < size) {
-        int c = f->GetChar();
-        if (c < 0) break;
-        line[n++] = char(c);
-        if (c == '\n') break;
-    }
-    line[n] = '\0';
-    return n > 0;
-}
+}  // namespace
 
-// Reads the ini file line by line (at most 99 characters a line, LF or CR LF ends).
+// Reads the ini file line by line. A line is read whole, however long, so the tail of a
+// long "//" comment never turns into names or switches; LF or CR LF ends a line, and the
+// DOS end-of-file byte 0x1A ends the file.
 void ParseIniFile(const std::string& iniName, FileNames* names, int16_t* count,
                   int16_t maxNames) {
     // Only a file opens: a directory of that name is skipped as silently as a missing file.
@@ -82,15 +72,22 @@ void ParseIniFile(const std::string& iniName, FileNames* names, int16_t* count,
     std::string lower = iniName;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     Msg("Parsing %s", lower.c_str());
-    char line[100];
-    while (ReadIniLine(f.get(), line, sizeof line)) {
-        size_t n = std::strlen(line);
-        if (n && line[n - 1] == '\n') line[--n] = '\0';
-        if (n && line[n - 1] == '\r') line[--n] = '\0';
-        HandleIniLine(line, names, count, maxNames);
+    constexpr int kDosEof = 0x1A;
+    std::string line;
+    bool end = false;
+    while (!end) {
+        line.clear();
+        int c;
+        while ((c = f->GetChar()) >= 0 && c != '\n' && c != kDosEof) line.push_back(char(c));
+        end = c != '\n';
+        if (end && line.empty()) break;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        HandleIniLine(&line[0], names, count, maxNames);
     }
     f->Close().Ignore();  // read to its end; nothing to lose
 }
+
+namespace {
 
 // The program's path with its extension replaced by ".ini" (appended when there is none).
 std::string IniName(const char* argv0) {

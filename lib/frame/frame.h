@@ -51,6 +51,11 @@ const Tool& CurrentTool();
 // and the program then ends with exit code 0; after "--" every token is a name.
 int16_t ParseArgs(int argc, char** argv, FileNames* names, int16_t maxNames);
 
+// Reads an ini file's tokens, line by line, through HandleArg; after a token that is not
+// accepted (a "//" comment, say) the rest of its line is dropped. A missing file or a
+// directory is skipped silently.
+void ParseIniFile(const std::string& iniName, FileNames* names, int16_t* count, int16_t maxNames);
+
 // One token: 0 accepted, 1 rejected or stop, 2 comment marker. A name is stored as typed;
 // one longer than a slot holds is refused with a message, never cut.
 int16_t HandleArg(const char* token, FileNames* names, int16_t* count, int16_t maxNames);

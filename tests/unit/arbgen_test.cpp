@@ -246,6 +246,9 @@ TEST(NumberScanner, WhereTheDataEnd) {
         {"1,2 3 ", {1}},
         {"1e 2 ", {1}},
         {"1e+ 2 ", {1}},
+        {"1 2e", {1}},  // the end of the file inside an exponent: unfinished, not taken
+        {"1 2e+", {1}},
+        {"1 2E-", {1}},
         {"1-2 ", {1, -2}},
         {"+.5 -.5 5. ", {0.5, -0.5, 5}},
         {"5.5.5 -1.-5 +5.+5 ", {5.5, 0.5, -1, -5, 5, 5}},

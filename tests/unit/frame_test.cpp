@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -99,6 +100,40 @@ TEST_F(FrameTest, NamesKeepTheirCaseAndLongNamesAreRefused) {
     EXPECT_EQ(count, 2);
     EXPECT_TRUE(names.name[1] == longest);
     EXPECT_TRUE(out == "\n---file name too long (at most 4095 characters) " + tooLong) << out.size();
+}
+
+// The ini file is read line by line, each line whole: a "//" comment hides the rest of its
+// line however long, and the DOS end-of-file byte ends the file.
+TEST_F(FrameTest, IniFileLinesAreReadWholeAndEndAtTheDosEndOfFile) {
+    TempDir dir;
+    const std::string pad(120, 'x');
+    struct Case {
+        std::string text;
+        std::vector<std::string> names;
+        std::string out;  // console after the "Parsing" line
+    };
+    const Case cases[] = {
+        {"A // " + pad + " B C\r\nD\n", {"A", "D"}, ""},
+        {"// " + std::string(97, ' ') + "/Z E\n", {}, ""},
+        {"A " + std::string(150, ' ') + "B\n", {"A", "B"}, ""},
+        {"A\r\nB\r\n\x1a", {"A", "B"}, ""},
+        {"A B\x1a" "C\r\n", {"A", "B"}, ""},
+        {"A\x1a\nB\n", {"A"}, ""},
+        {"A /Z " + pad + "\nB", {"A", "B"}, "\n---Bad switch #Z"},
+    };
+    const std::string ini = dir / "t.ini";
+    std::string lower = ini;
+    for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    for (const Case& c : cases) {
+        WriteFile(ini, c.text);
+        names = FileNames{};
+        count = 0;
+        std::string out = Output([&] { ParseIniFile(ini, &names, &count, 3); });
+        std::vector<std::string> got;
+        for (int i = 0; i < count; ++i) got.emplace_back(names.name[i]);
+        EXPECT_EQ(got, c.names) << c.text;
+        EXPECT_EQ(out, "\nParsing " + lower + c.out) << c.text;
+    }
 }
 
 TEST_F(FrameTest, CommonSwitches) {

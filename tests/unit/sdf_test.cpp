@@ -192,6 +192,15 @@ TEST_F(SdfTest, AttachAcceptsOnlyFilesStartingWithB) {
     WriteBytes(TempDirPath() + "/cut.dat", cut);
     EXPECT_EQ(Attach(TempDirPath() + "/cut.dat"), 0);
     EXPECT_EQ(Attach(TempDirPath() + "/missing.dat"), 0);
+    // The first record must be a file header: one claiming a larger kind was once widened
+    // by that kind beyond the file header's buffer.
+    for (uint8_t kind : {0, 11, 12, 13, 14, 15, 16, 17, 0xFF}) {
+        WriteBytes(TempDirPath() + "/kind.dat", {'B', 0, 0, kind, 0, 0, 0, 0});
+        EXPECT_EQ(Attach(TempDirPath() + "/kind.dat"), 0) << int(kind);
+        SdfFile g = f;
+        g.b[3] = kind;
+        EXPECT_EQ(Attach(g.Save("kind.dat")), 0) << int(kind);
+    }
 }
 
 TEST_F(SdfTest, FiveSlotsLowestFreeFirst) {
