@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "arbgen.h"
+#include "platform/env.h"
 #include "fuzz_support.h"
 
 using arbgen::NumberScanner;
@@ -90,13 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t bufSize = kSizes[data[0] & 7];
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     const Reading want = Reference(text);
+    const std::string path = fuzz::Path("SCAN.TXT");
+    fuzz::Save(path, text);
     for (int batch = 0; batch < 2; ++batch) {
-        std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-        if (!f) f = std::tmpfile();  // fmemopen refuses an empty buffer on some systems
-        if (!f) std::abort();
+        std::unique_ptr<platform::File> f;
+        if (!platform::GetEnv()->Open(path, platform::OpenMode::Read, &f).ok()) std::abort();
         Reading got;
         {
-            NumberScanner scan(f, bufSize);
+            NumberScanner scan(f.get(), bufSize);
             if (batch) {
                 std::vector<double> xs(size_t(data[0] >> 3) + 2);
                 int max = int(xs.size()) - 1;
@@ -116,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 got.last = r;
             }
         }
-        std::fclose(f);
+        f->Close().Ignore();  // read only
         if (!Same(got.taken, want.taken)) fuzz::Mismatch("numbers differ from strtod's reading");
         if (got.last != want.last) fuzz::Mismatch("the data end differently");
     }

@@ -52,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     args.push_back(cur);
+    // --help, -h and --version print and end the program, as they should; nothing to explore.
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h" || a == "--version") return 0;
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -65,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (data[0] & 3) {
         case 0: tool.doSwitch = datexp::DoSwitch; break;
         case 1: tool.doSwitch = trcimp::DoSwitch; break;
-        case 2: tool.doSwitch = ArbgenSwitch; tool.upperCaseNames = false; break;
+        case 2: tool.doSwitch = ArbgenSwitch; break;
         default: tool.doSwitch = dskjoin::DoSwitch; break;
     }
     SetTool(&tool);

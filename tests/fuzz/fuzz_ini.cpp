@@ -46,7 +46,7 @@ Tool ToolFor(uint8_t which) {
     switch (which & 3) {
         case 0: t.doSwitch = datexp::DoSwitch; break;
         case 1: t.doSwitch = trcimp::DoSwitch; break;
-        case 2: t.doSwitch = ArbgenSwitch; t.upperCaseNames = false; break;
+        case 2: t.doSwitch = ArbgenSwitch; break;
         default: t.doSwitch = dskjoin::DoSwitch; break;
     }
     return t;
