@@ -27,6 +27,8 @@ needs=(
     "chromium:command -v chromium"
     "libxml2-utils:command -v xmllint"
     "fonts-dejavu-core:test -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+    "clang-14:command -v clang++-14"
+    "libclang-rt-14-dev:ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
 )
 missing=()
 for need in "${needs[@]}"; do
@@ -91,3 +93,19 @@ cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 echo "== build-sanitize: tests that did not run"
 report_skips build-sanitize
+
+# ---- The fuzz targets ---------------------------------------------------------------------
+# Every reader's libFuzzer target for FUZZ_SECONDS (default 60) from the seed corpus, under
+# ASan and UBSan; a finding fails the run. Without clang-14 and its fuzzer runtime the step
+# is skipped with a message, or fails under CI.
+fuzz_seconds=${FUZZ_SECONDS:-60}
+if command -v clang++-14 >/dev/null 2>&1 &&
+    ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+    echo "== fuzz targets, ${fuzz_seconds} s each"
+    env -u ASAN_OPTIONS -u UBSAN_OPTIONS DX_BUILD_JOBS="$jobs" bash scripts/fuzz.sh "$fuzz_seconds"
+elif [ "${CI:-}" = true ]; then
+    echo "test.sh: clang-14 with libclang-rt-14-dev is missing: the fuzz targets cannot run (CI=true)" >&2
+    exit 1
+else
+    echo "== fuzz targets: skipped (clang-14 and libclang-rt-14-dev are not installed)"
+fi
