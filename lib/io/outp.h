@@ -108,7 +108,16 @@ public:
 protected:
     enum class Output { None, Direct, Temp, InPlace, Append };
 
-    int16_t openOutput();
+    // What the checks before an output's open learnt of its name, for the open to use
+    // rather than ask again: the file's status and, when taken, the free space beside it.
+    struct Probe {
+        platform::FileInfo info;
+        bool freeTaken = false;
+        bool freeOk = false;
+        uint64_t free = 0;
+    };
+
+    int16_t openOutput(const Probe* probe = nullptr);
     void failWrite(const platform::Status& s);
     void discard();
 
