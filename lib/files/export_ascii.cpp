@@ -104,12 +104,6 @@ void ChunkWriter::Printf(const char* fmt, ...) {
     if (n > 0) Put(line, std::min(size_t(n), sizeof line - 1));
 }
 
-void ChunkWriter::Float(float v) {
-    uint8_t b[4];
-    PutLEFloat(b, v);
-    Put(b, 4);
-}
-
 void ChunkWriter::Flush() {
     if (fill_) out_->write(buf_, uint16_t(fill_));
     fill_ = 0;

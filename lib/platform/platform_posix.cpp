@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/platform.h"
 #include "platform/posix_paths.h"
@@ -54,6 +55,9 @@ struct Listing {
     ino_t ino = 0;  // names another one after a change of the current directory
     struct timespec mtime {};
     std::unordered_map<std::string, std::vector<std::string>> byUpper;
+    // The spellings the directory read showed as regular files, so that the search needs
+    // no status call for them; an entry the program made itself is not among them.
+    std::unordered_set<std::string> regular;
 };
 
 std::unordered_map<std::string, Listing>& Listings() {
@@ -89,7 +93,10 @@ const Listing* ListingOf(const std::string& dir) {
     fresh.dev = st.st_dev;
     fresh.ino = st.st_ino;
     fresh.mtime = st.st_mtim;  // taken before the read: a change during it shows next time
-    while (dirent* e = ::readdir(d)) fresh.byUpper[UpperName(e->d_name)].push_back(e->d_name);
+    while (dirent* e = ::readdir(d)) {
+        fresh.byUpper[UpperName(e->d_name)].push_back(e->d_name);
+        if (e->d_type == DT_REG) fresh.regular.insert(e->d_name);
+    }
     ::closedir(d);
     Listing& kept = listings[dir];
     kept = std::move(fresh);
@@ -134,6 +141,7 @@ void NoteChange(const std::string& nativePath, bool created, const std::string* 
         auto at = std::find(spellings.begin(), spellings.end(), n);
         if (add && at == spellings.end()) spellings.push_back(n);
         if (!add && at != spellings.end()) spellings.erase(at);
+        l.regular.erase(n);  // made or removed by the program: its kind is asked again
     };
     apply(name, created);
     if (alsoPath) {
@@ -281,8 +289,10 @@ std::vector<std::string> FindFiles(const std::string& pattern) {
         for (const std::string& name : entry.second) {
             if (name[0] == '.') continue;  // hidden
             if (!WildcardMatch(mask, name)) continue;
-            struct stat st;
-            if (::stat((native + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (!l->regular.count(name)) {
+                struct stat st;
+                if (::stat((native + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            }
             names.push_back(name);
         }
     }
