@@ -152,6 +152,8 @@ void ViewedValues(float* dest, const float* points, int32_t count, int16_t chan)
         dest, [points](int32_t i, int k) { return points[2 * i + k]; }, count, chan);
 }
 
+bool ViewedPointByPoint(int16_t chan) { return cat::ViewType(chan).value() != vUNWRAP; }
+
 // ---- The export ---------------------------------------------------------------------------
 
 int16_t ExportAscii(DisplayBuf& d, int16_t vecIdx) {

@@ -32,6 +32,18 @@ bool bbInUse = false;
 
 // ---- FileSocket defaults --------------------------------------------------------------
 
+int16_t FileSocket::writeLarge(const void* buf, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(buf);
+    int16_t r = 0;
+    while (n > 0) {
+        uint16_t part = uint16_t(std::min<size_t>(n, size_t(kMaxMove)));
+        r |= write(p, part);
+        p += part;
+        n -= part;
+    }
+    return r;
+}
+
 int16_t FileSocket::read(void*, int32_t) { return 0; }
 int16_t FileSocket::readWord(char* buf) {
     buf[0] = '\0';

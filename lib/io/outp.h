@@ -30,6 +30,8 @@ public:
     virtual ~FileSocket() = default;
     virtual int16_t open() = 0;
     virtual int16_t write(const void* buf, uint16_t n) = 0;
+    // Writes n bytes, any number: a file writes them in one call, others in parts.
+    virtual int16_t writeLarge(const void* buf, size_t n);
     virtual int16_t writeStr(const char* s) = 0;
     virtual int16_t writeText(const char* s) = 0;
     virtual int16_t close() = 0;
@@ -59,6 +61,7 @@ public:
 
     int16_t open() override;
     int16_t write(const void* buf, uint16_t n) override;
+    int16_t writeLarge(const void* buf, size_t n) override { return writeBytes(buf, n); }
     int16_t writeStr(const char* s) override;
     int16_t writeText(const char* s) override;
     // Ends the file. An output is kept only when every write, the last flush, the close
@@ -137,6 +140,7 @@ public:
 
     int16_t open() override { return 1; }  // opened through openGuarded or openSpan
     int16_t write(const void* buf, uint16_t n) override;
+    int16_t writeLarge(const void* buf, size_t n) override;
     [[nodiscard]] int16_t close() override;
     void closeReset() override;
     int16_t read(void* buf, int32_t n) override;
