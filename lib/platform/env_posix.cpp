@@ -27,8 +27,7 @@ Status Errno(int e) { return Status::Error(std::strerror(e)); }
 
 class PosixFile : public File {
 public:
-    // writeOnly: opened for writing alone, so that large blocks may bypass the stream.
-    PosixFile(std::FILE* f, bool writeOnly) : f_(f), writeOnly_(writeOnly) {}
+    explicit PosixFile(std::FILE* f) : f_(f) {}
     ~PosixFile() override {
         if (f_) std::fclose(f_);
     }
@@ -44,22 +43,7 @@ public:
     Status Write(const void* buf, size_t n) override {
         if (n == 0) return Status::Ok();
         errno = 0;
-        if (!writeOnly_ || bufSize_ == 0 || n < bufSize_ / 2) {
-            if (std::fwrite(buf, 1, n, f_) != n) return errno ? Errno() : Errno(EIO);
-            return Status::Ok();
-        }
-        // A large block goes to the file from the caller's memory, behind what the stream
-        // holds, rather than through the stream's buffer.
-        if (std::fflush(f_) != 0) return errno ? Errno() : Errno(EIO);
-        const char* p = static_cast<const char*>(buf);
-        while (n > 0) {
-            ssize_t w = ::write(fileno(f_), p, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) return Errno();
-            if (w == 0) return Errno(EIO);
-            p += w;
-            n -= size_t(w);
-        }
+        if (std::fwrite(buf, 1, n, f_) != n) return errno ? Errno() : Errno(EIO);
         return Status::Ok();
     }
     Status Flush() override {
@@ -88,20 +72,16 @@ public:
     void SetBuffer(size_t bytes) override {
         if (bytes == 0) {
             std::setvbuf(f_, nullptr, _IONBF, 0);
-            bufSize_ = 0;
             return;
         }
         // A buffer of our own: the C library ignores the size when it allocates the buffer.
         buf_.reset(new char[bytes]);
         std::setvbuf(f_, buf_.get(), _IOFBF, bytes);
-        bufSize_ = bytes;
     }
 
 private:
     std::FILE* f_;
     std::unique_ptr<char[]> buf_;  // outlives the stream: freed after fclose
-    bool writeOnly_;
-    size_t bufSize_ = 0;  // the buffer set by SetBuffer; 0 for the library's own
 };
 
 // A file opened for reading: a descriptor and a buffer of our own. A seek that lands in the
@@ -300,7 +280,7 @@ public:
         std::FILE* f = std::fopen(native.c_str(), how);
         if (!f) return Errno();
         if (mode == OpenMode::Write || mode == OpenMode::Append) platform::NoteCreated(native);
-        file->reset(new PosixFile(f, mode == OpenMode::Write || mode == OpenMode::Append));
+        file->reset(new PosixFile(f));
         return Status::Ok();
     }
 
@@ -329,7 +309,7 @@ public:
             }
             platform::NoteCreated(candidate);
             *path = candidate;
-            file->reset(new PosixFile(f, true));
+            file->reset(new PosixFile(f));
             return Status::Ok();
         }
         return Errno(EEXIST);
