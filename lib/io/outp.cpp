@@ -114,8 +114,9 @@ int16_t DiskSocket::openOutput(const Probe* probe) {
     // The name is resolved once; what follows is asked of the native path.
     const std::string given = env->NativePath(path);
     target = given;
-    // Through a symbolic link the file it names is replaced, and the link stays.
-    std::string linked = env->LinkTarget(target);
+    // Through a symbolic link the file it names is replaced, and the link stays. Where the
+    // checks found nothing of that name, no link leads anywhere.
+    std::string linked = probe && !probe->info.exists ? std::string() : env->LinkTarget(target);
     if (!linked.empty()) target = linked;
     // The status the checks took of the name is that of the file a link leads to.
     platform::FileInfo info = probe ? probe->info : env->Stat(target);
