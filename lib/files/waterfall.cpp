@@ -16,11 +16,11 @@
 // Trace numbers count down through the stored order; bit 15 of ringPos says that the
 // numbering starts at W (its low bits) and wraps.
 #include <algorithm>
-#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -209,7 +209,7 @@ private:
 
     int fd_;
     std::unique_ptr<uint8_t[]> buf_;
-    size_t size_ = 4096;     // bytes one fill reads; 0 for no buffer
+    size_t size_ = 4096;  // bytes one fill reads; 0 for no buffer
     size_t capacity_ = 0;
     uint64_t bufStart_ = 0;  // file offset of buf_[0]
     uint64_t filePos_ = 0;   // the descriptor's position
