@@ -3,7 +3,7 @@
 
   bench.py BUILD-DIR [WORKDIR] [RUNS]
 
-BUILD-DIR holds the built datexp and libdxlib.a (the waterfall generator is compiled
+BUILD-DIR holds the built datexp and its static libraries (the waterfall generator is compiled
 against it); WORKDIR (default: a new directory under /tmp) receives the inputs and all
 outputs. Inputs: a capture/arb file of 32767 kPt (33 552 384 samples, the most a header's
 signed length can name; 128 MiB), made by ../datexp/make_capture.py, and a waterfall of
@@ -22,6 +22,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 PYTHON = "/usr/bin/python3"
 
+
+
+def libraries(build):
+    """The build's static libraries, in link order: one libdxlib.a or the layers' own."""
+    whole = os.path.join(build, "libdxlib.a")
+    if os.path.exists(whole):
+        return [whole]
+    return [os.path.join(build, f"libdx_{layer}.a")
+            for layer in ("files", "params", "io", "frame", "platform")]
 
 def median_run(cmd, cwd, output, runs):
     times = []
@@ -48,7 +57,7 @@ def main():
     gen = os.path.join(work, "make_waterfall")
     subprocess.run(["c++", "-std=c++17", "-O2", "-I", os.path.join(ROOT, "lib"), "-I",
                     os.path.join(ROOT, "tests"), os.path.join(HERE, "make_waterfall.cpp"),
-                    os.path.join(build, "libdxlib.a"), "-o", gen], check=True)
+                    *libraries(build), "-o", gen], check=True)
     subprocess.run([gen, "16000", os.path.join(work, "BIG.46W")], check=True)
 
     print(f"work directory: {work}, {runs} runs each")

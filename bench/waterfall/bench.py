@@ -3,7 +3,7 @@
 
   bench.py BUILD [WORKDIR] [RUNS]
 
-BUILD is the build directory (its datexp and its libdxlib.a); WORKDIR (default: a new
+BUILD is the build directory (its datexp and its static libraries); WORKDIR (default: a new
 directory under /tmp) receives the files. make_waterfall.cpp beside this script is built
 against the library and writes waterfalls of 1000 and 16000 traces of 512 points (a
 400-line FFT display, 402 points of each trace exported) with spectra-like values. Each
@@ -21,6 +21,15 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
+
+
+def libraries(build):
+    """The build's static libraries, in link order: one libdxlib.a or the layers' own."""
+    whole = os.path.join(build, "libdxlib.a")
+    if os.path.exists(whole):
+        return [whole]
+    return [os.path.join(build, f"libdx_{layer}.a")
+            for layer in ("files", "params", "io", "frame", "platform")]
 
 def timed(cmd, cwd):
     start = time.perf_counter()
@@ -45,7 +54,7 @@ def main():
     maker = os.path.join(work, "make_waterfall")
     subprocess.run(["c++", "-O2", "-std=c++17", "-I", os.path.join(ROOT, "lib"), "-I",
                     os.path.join(ROOT, "tests"), os.path.join(HERE, "make_waterfall.cpp"),
-                    os.path.join(build, "libdxlib.a"), "-o", maker], check=True)
+                    *libraries(build), "-o", maker], check=True)
     datexp = os.path.join(build, "datexp")
     with open("/proc/loadavg") as f:
         load = f.read().split()[0]

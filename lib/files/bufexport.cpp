@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "files/buffer.h"
 #include "files/display_export.h"
@@ -24,10 +25,9 @@ namespace {
 
 constexpr int32_t kHeaderBlockMax = 4096;  // capacity of the header block
 constexpr int32_t kSamplesPerBlock = kSampleBlockLen / 4;
-// The sample lines of a block are formatted behind the block in the big buffer and written
-// 512 at a time: at most 512 * kNumTextMax bytes, 8704 for every sample a file can hold.
+// The sample lines of a block are formatted 512 at a time (at most 512 * kNumTextMax
+// bytes, 8704 for every sample a file can hold) into a buffer of the block's text.
 constexpr int32_t kLinesPerWrite = 512;
-static_assert(kSampleBlockLen + kLinesPerWrite * kNumTextMax <= kBigBufSize, "text room");
 
 }  // namespace
 
@@ -150,7 +150,9 @@ int16_t BufferExport::ExportBlocks(int16_t display) {
             ExportSamplesUff();
         return outSoc->isGood() ? 0 : kOutputFailed;
     }
-    char* text = reinterpret_cast<char*>(bb) + kSampleBlockLen;
+    // A block's lines are gathered and written to the file in one piece, from here.
+    std::unique_ptr<char[]> textBuf(new char[size_t(kSamplesPerBlock) * kNumTextMax]);
+    char* const text = textBuf.get();
     for (int32_t b = 0; b < blocks; ++b) {
         if (inSoc->read(bb, kSampleBlockLen) != 0) {
             Msg("Problem reading data: process aborted");
@@ -159,10 +161,10 @@ int16_t BufferExport::ExportBlocks(int16_t display) {
         }
         ScaleSamples(bb, kSamplesPerBlock);
         MsgRaw("*");
-        for (int32_t i = 0; i < kSamplesPerBlock; i += kLinesPerWrite) {
-            char* end = FormatSampleLines(bb + 4 * i, kLinesPerWrite, text);
-            outSoc->write(text, uint16_t(end - text));
-        }
+        char* end = text;
+        for (int32_t i = 0; i < kSamplesPerBlock; i += kLinesPerWrite)
+            end = FormatSampleLines(bb + 4 * i, kLinesPerWrite, end);
+        outSoc->writeLarge(text, size_t(end - text));
         // A failed write has been told; the rest cannot reach the file.
         if (!outSoc->isGood()) return kOutputFailed;
     }

@@ -132,6 +132,9 @@ int16_t WriteSettingsText(FileSocket* out, int16_t list, LabelTable labels, uint
 // The viewed value (of the view of channel chan) of each of count points.
 void ViewedValues(float* dest, const uint8_t* points, int32_t count, int16_t chan);
 void ViewedValues(float* dest, const float* points, int32_t count, int16_t chan);
+// True when each viewed value depends on its own point alone, so that a part of a block
+// may be computed by itself; the unwrapped phase carries its offset from point to point.
+bool ViewedPointByPoint(int16_t chan);
 
 // MAT header and matrix name of the current vector: the output's base name (MatBaseName),
 // with a suffix when the file already holds a matrix of that name.

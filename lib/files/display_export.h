@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/buffer.h"
+#include "io/bytes.h"
 
 // Collects bytes and hands them to the file object 32 KB at a time.
 class ChunkWriter {
@@ -20,7 +21,12 @@ public:
     void Str(const char* s);
     // printf-style text, at most 255 characters per call.
     void Printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-    void Float(float v);  // little-endian IEEE single
+    // Little-endian IEEE single.
+    void Float(float v) {
+        if (kSize - fill_ < 4) Flush();
+        PutLEFloat(buf_ + fill_, v);
+        fill_ += 4;
+    }
     void Flush();
 
 private:

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,11 @@ namespace {
 constexpr int kEntriesPerBlock = 204;
 constexpr int kTraceEntryLen = 20;
 constexpr int32_t kPointsPerBlock = kSampleBlockLen / 8;
-constexpr int32_t kTextStart = 2 * kSampleBlockLen;  // text gathered behind the viewed values
-constexpr int32_t kTextChunk = 30000;
+// The text is gathered in a buffer of its own and written to the file straight from it, a
+// chunk of at least kTextChunk bytes at a time; a line or a trace's heading never needs
+// more than the slack behind it.
+constexpr int32_t kTextChunk = 65536;
+constexpr int32_t kTextSlack = 4096;
 
 const char kHeadersTag[] = "WaterFall Headers:";
 const char kDataTag[] = "WaterFall Data:";
@@ -298,6 +302,7 @@ int16_t BufferExport::ExportTraces(int16_t d) {
     int32_t t0 = wrapped ? ringW : count;
     const int32_t stop = wrapped ? ringW : first;
     const bool viewed = exportOptions.showViewed != 0;
+    const bool pointByPoint = ViewedPointByPoint(d);
     const char letter = char('A' + d);
     const char* viewName = cat::ViewType(d).text(0, dLive);
     // Points of a trace beyond these indexes are not exported.
@@ -306,10 +311,11 @@ int16_t BufferExport::ExportTraces(int16_t d) {
     uint8_t* const points8 = bb;
     float* const viewedVals = reinterpret_cast<float*>(bb + kSampleBlockLen);
     ASSERT(reinterpret_cast<uintptr_t>(viewedVals) % alignof(float) == 0);
-    char* const text = reinterpret_cast<char*>(bb) + kTextStart;
+    std::unique_ptr<char[]> textBuf(new char[kTextChunk + kTextSlack]);
+    char* const text = textBuf.get();
     char* c = text;
     auto flush = [&] {
-        if (c != text) outSoc->write(text, uint16_t(c - text));
+        if (c != text) outSoc->writeLarge(text, size_t(c - text));
         c = text;
     };
 
@@ -337,10 +343,15 @@ int16_t BufferExport::ExportTraces(int16_t d) {
             axis = nullptr;
             return kOutputFailed;
         }
-        if (plot)
+        // The viewed values are computed for the points exported only, a run at a time,
+        // where each depends on its point alone.
+        int32_t viewedTo = 0;  // points of the block whose viewed values are made
+        if (plot) {
             PlotViewedValues(viewedVals, points8, kPointsPerBlock, d);
-        else if (viewed)
+        } else if (viewed && !pointByPoint) {
             ViewedValues(viewedVals, points8, kPointsPerBlock, d);
+            viewedTo = kPointsPerBlock;
+        }
         for (int32_t p = 0; p < kPointsPerBlock && !done; ++p) {
             if (i >= points) {  // a trace starts
                 if (!wrapped && stop >= t0) {
@@ -403,6 +414,14 @@ int16_t BufferExport::ExportTraces(int16_t d) {
             } else if (inRange && i <= bound && !plot) {
                 const uint8_t* pt = points8 + 8 * p;
                 float re = GetLEFloat(pt), im = GetLEFloat(pt + 4);
+                if (viewed && p >= viewedTo) {
+                    // This trace's exported points from here, as far as the block holds them.
+                    int64_t last = std::min<int64_t>(bound, int64_t(points) - 1);
+                    int32_t run = int32_t(std::min<int64_t>(kPointsPerBlock - p, last - i + 1));
+                    if (run < 1) run = 1;
+                    ViewedValues(viewedVals + p, pt, run, d);
+                    viewedTo = p + run;
+                }
                 char* x = i < xCount ? &xText[size_t(i) * kXSlot] : nullptr;
                 if (x && !x[kXSlot - 1]) {
                     char made[kNumTextMax];

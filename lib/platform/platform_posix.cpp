@@ -17,8 +17,10 @@
 #include <climits>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/platform.h"
+#include "platform/posix_paths.h"
 
 namespace platform {
 
@@ -53,6 +55,9 @@ struct Listing {
     ino_t ino = 0;  // names another one after a change of the current directory
     struct timespec mtime {};
     std::unordered_map<std::string, std::vector<std::string>> byUpper;
+    // The spellings the directory read showed as regular files, so that the search needs
+    // no status call for them; an entry the program made itself is not among them.
+    std::unordered_set<std::string> regular;
 };
 
 std::unordered_map<std::string, Listing>& Listings() {
@@ -88,7 +93,10 @@ const Listing* ListingOf(const std::string& dir) {
     fresh.dev = st.st_dev;
     fresh.ino = st.st_ino;
     fresh.mtime = st.st_mtim;  // taken before the read: a change during it shows next time
-    while (dirent* e = ::readdir(d)) fresh.byUpper[UpperName(e->d_name)].push_back(e->d_name);
+    while (dirent* e = ::readdir(d)) {
+        fresh.byUpper[UpperName(e->d_name)].push_back(e->d_name);
+        if (e->d_type == DT_REG) fresh.regular.insert(e->d_name);
+    }
     ::closedir(d);
     Listing& kept = listings[dir];
     kept = std::move(fresh);
@@ -112,9 +120,10 @@ void SplitNative(const std::string& path, std::string* dir, std::string* name) {
     *name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// After the program's own change to a kept listing: the spelling added or dropped, and the
-// directory's new modification time taken as the listing's.
-void NoteChange(const std::string& nativePath, bool created) {
+// After the program's own changes to a kept listing: the spellings added (created) or
+// dropped, and the directory's new modification time, taken once, as the listing's.
+void NoteChange(const std::string& nativePath, bool created, const std::string* alsoPath = nullptr,
+                bool alsoCreated = false) {
     std::string dir, name;
     SplitNative(nativePath, &dir, &name);
     auto& listings = Listings();
@@ -127,10 +136,19 @@ void NoteChange(const std::string& nativePath, bool created) {
         return;
     }
     Listing& l = it->second;
-    std::vector<std::string>& spellings = l.byUpper[UpperName(name)];
-    auto at = std::find(spellings.begin(), spellings.end(), name);
-    if (created && at == spellings.end()) spellings.push_back(name);
-    if (!created && at != spellings.end()) spellings.erase(at);
+    auto apply = [&l](const std::string& n, bool add) {
+        std::vector<std::string>& spellings = l.byUpper[UpperName(n)];
+        auto at = std::find(spellings.begin(), spellings.end(), n);
+        if (add && at == spellings.end()) spellings.push_back(n);
+        if (!add && at != spellings.end()) spellings.erase(at);
+        l.regular.erase(n);  // made or removed by the program: its kind is asked again
+    };
+    apply(name, created);
+    if (alsoPath) {
+        std::string alsoDir, alsoName;
+        SplitNative(*alsoPath, &alsoDir, &alsoName);
+        if (!alsoName.empty()) apply(alsoName, alsoCreated);
+    }
     l.mtime = st.st_mtim;
 }
 
@@ -169,11 +187,31 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
 
 }  // namespace
 
-std::string NativePath(const std::string& path) {
+std::string ResolveEntry(const std::string& path, struct stat* st, bool* found) {
+    *found = false;
     std::string s = Normalise(path);
     if (s.empty()) return s;
+    // The path with its separators collapsed, as the lookup below spells an existing path.
+    std::string typed;
+    typed.reserve(s.size());
+    for (char c : s)
+        if (c != '/' || typed.empty() || typed.back() != '/') typed += c;
+    bool single = typed.find('/') == std::string::npos;
+    struct stat last;
+    bool lastKnown = false;  // last holds the lstat of the path built so far
+    bool typedMissing = false;
+    if (!single) {
+        // Every component of a path that exists as given is spelled as given.
+        struct stat any;
+        if (::lstat(typed.c_str(), st ? st : &any) == 0) {
+            *found = true;
+            return typed;
+        }
+        typedMissing = true;
+    }
     std::string out = s[0] == '/' ? "/" : "";
     bool resolving = true;
+    bool asTyped = true;  // every component so far spelled as given
     size_t i = 0;
     while (i < s.size()) {
         if (s[i] == '/') {
@@ -183,22 +221,58 @@ std::string NativePath(const std::string& path) {
         size_t end = s.find('/', i);
         if (end == std::string::npos) end = s.size();
         std::string comp = s.substr(i, end - i);
-        if (resolving && comp != "." && comp != ".." && !Exists(out + comp)) {
-            // The upper-case spelling, when it exists, is the first of all spellings in
-            // sorted order, the one the listing would give.
-            std::string upper = UpperName(comp);
-            std::string found =
-                upper != comp && Exists(out + upper) ? upper : FindCaseless(out, comp);
-            if (found.empty())
-                resolving = false;  // the rest is new: spelled as given
-            else
-                comp = found;
+        bool isLast = end >= s.size() || s.find_first_not_of('/', end) == std::string::npos;
+        lastKnown = false;
+        if (resolving && comp != "." && comp != "..") {
+            bool exists = false;
+            // The whole path as given is known to be missing; no need to ask again.
+            if (!(isLast && asTyped && typedMissing)) {
+                exists = ::lstat((out + comp).c_str(), &last) == 0;
+                lastKnown = exists;
+            }
+            if (!exists) {
+                // The upper-case spelling, when it exists, is the first of all spellings in
+                // sorted order, the one the listing would give.
+                std::string upper = UpperName(comp);
+                std::string found;
+                if (upper != comp && ::lstat((out + upper).c_str(), &last) == 0) {
+                    found = upper;
+                    lastKnown = true;
+                } else {
+                    found = FindCaseless(out, comp);
+                }
+                if (found.empty())
+                    resolving = false;  // the rest is new: spelled as given
+                else {
+                    comp = found;
+                    asTyped = false;
+                }
+            }
         }
         out += comp;
         if (end < s.size()) out += '/';
         i = end;
     }
+    if (!resolving) return out;  // some component is missing: nothing there
+    if (!st) return out;         // the name alone was asked for
+    if (lastKnown && out.back() != '/') {
+        *st = last;
+        *found = true;
+    } else {
+        *found = ::lstat(out.c_str(), st) == 0;
+    }
     return out;
+}
+
+std::string Resolve(const std::string& path, struct stat* st, bool* found) {
+    std::string native = ResolveEntry(path, st, found);
+    if (*found && S_ISLNK(st->st_mode)) *found = ::stat(native.c_str(), st) == 0;
+    return native;
+}
+
+std::string NativePath(const std::string& path) {
+    bool found = false;
+    return ResolveEntry(path, nullptr, &found);
 }
 
 std::vector<std::string> FindFiles(const std::string& pattern) {
@@ -215,8 +289,10 @@ std::vector<std::string> FindFiles(const std::string& pattern) {
         for (const std::string& name : entry.second) {
             if (name[0] == '.') continue;  // hidden
             if (!WildcardMatch(mask, name)) continue;
-            struct stat st;
-            if (::stat((native + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (!l->regular.count(name)) {
+                struct stat st;
+                if (::stat((native + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            }
             names.push_back(name);
         }
     }
@@ -234,7 +310,10 @@ std::string SelfPath(const char* argv0) {
 FileInfo Stat(const std::string& path) {
     FileInfo info;
     struct stat st;
-    if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0) return info;
+    bool found = false;
+    if (path.empty()) return info;
+    Resolve(path, &st, &found);
+    if (!found) return info;
     info.exists = true;
     info.regular = S_ISREG(st.st_mode);
     info.size = uint64_t(st.st_size);
@@ -243,9 +322,10 @@ FileInfo Stat(const std::string& path) {
 }
 
 bool IsWritable(const std::string& path) {
-    std::string native = NativePath(path);
     struct stat st;
-    if (::stat(native.c_str(), &st) != 0) return false;
+    bool found = false;
+    std::string native = Resolve(path, &st, &found);
+    if (!found) return false;
     // A file without any write permission is read-only, as the DOS attribute says, even
     // for a user whom the system would let write it.
     if ((st.st_mode & 0222) == 0) return false;
@@ -270,8 +350,11 @@ bool FreeSpace(const std::string& path, uint64_t* bytes) {
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    if (::stat(NativePath(a).c_str(), &sa) != 0 || ::stat(NativePath(b).c_str(), &sb) != 0)
-        return false;
+    bool fa = false, fb = false;
+    Resolve(a, &sa, &fa);
+    if (!fa) return false;
+    Resolve(b, &sb, &fb);
+    if (!fb) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -284,6 +367,18 @@ bool RootEntryExists(const std::string& name) {
 void NoteCreated(const std::string& nativePath) { NoteChange(nativePath, true); }
 
 void NoteRemoved(const std::string& nativePath) { NoteChange(nativePath, false); }
+
+void NoteRenamed(const std::string& nativeFrom, const std::string& nativeTo) {
+    std::string fromDir, toDir, name;
+    SplitNative(nativeFrom, &fromDir, &name);
+    SplitNative(nativeTo, &toDir, &name);
+    if (fromDir == toDir) {
+        NoteChange(nativeFrom, false, &nativeTo, true);
+    } else {
+        NoteChange(nativeFrom, false);
+        NoteChange(nativeTo, true);
+    }
+}
 
 bool StdoutIsTerminal() { return ::isatty(1) == 1; }
 

@@ -31,6 +31,11 @@ TEST(PlatformNativePath, MatchesExistingNamesWhateverTheirCase) {
         {d + "/DATA/NEW.ASC", d + "/Data/NEW.ASC"},
         {d + "/NODIR/RUN1.46D", d + "/NODIR/RUN1.46D"},
         {"A:" + d + "/data/RUN1.46D", d + "/Data/Run1.46d"},
+        // Doubled and trailing separators, "..": spelled as the walk through them gives.
+        {d + "//Data//Run1.46d", d + "/Data/Run1.46d"},
+        {d + "/Data/../data/run1.46d", d + "/Data/../Data/Run1.46d"},
+        {d + "/data/", d + "/Data/"},
+        {d + "/Data/Run1.46d/", d + "/Data/Run1.46d/"},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::NativePath(c.in), c.out) << c.in;
 
@@ -83,6 +88,33 @@ TEST(PlatformFileTests, WritabilitySameFileAndRootEntries) {
     EXPECT_TRUE(info.exists && info.regular);
     EXPECT_EQ(info.size, 3u);
     EXPECT_FALSE(platform::Stat(dir.path()).regular);
+    // Status through the listing (a mixed-case name), through links, and of names that a
+    // regular file cannot have.
+    WriteFile(dir / "Mixed.Dat", "abcdefg");
+    ASSERT_EQ(symlink("Mixed.Dat", (dir / "LINK.DAT").c_str()), 0);
+    ASSERT_EQ(symlink("GONE.DAT", (dir / "DANGLING.DAT").c_str()), 0);
+    struct StatCase {
+        std::string path;
+        bool exists, regular;
+        uint64_t size;
+    };
+    const StatCase stats[] = {
+        {dir / "MIXED.DAT", true, true, 7},
+        {dir / "link.dat", true, true, 7},
+        {dir.path() + "//Link.Dat", true, true, 7},
+        {dir / "DANGLING.DAT", false, false, 0},
+        {dir / "RW.DAT/", false, false, 0},
+        {dir / "RW.DAT/X", false, false, 0},
+        {dir / "NEW/../RW.DAT", false, false, 0},
+    };
+    for (const StatCase& c : stats) {
+        platform::FileInfo i = platform::Stat(c.path);
+        EXPECT_EQ(i.exists, c.exists) << c.path;
+        EXPECT_EQ(i.regular, c.regular) << c.path;
+        EXPECT_EQ(i.size, c.size) << c.path;
+    }
+    EXPECT_TRUE(platform::SameFile(dir / "LINK.DAT", dir / "mixed.dat"));
+    EXPECT_TRUE(platform::IsWritable(dir / "link.dat"));
 
     EXPECT_TRUE(platform::SameFile(dir / "RW.DAT", dir.path() + "/./rw.dat"));
     EXPECT_FALSE(platform::SameFile(dir / "RW.DAT", dir / "RO.DAT"));
