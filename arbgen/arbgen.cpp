@@ -13,6 +13,7 @@
 #endif
 
 #include "files/filetype.h"
+#include "files/outguard.h"
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/bytes.h"
@@ -51,6 +52,14 @@ void CloseInput() {
     std::exit(code);
 }
 
+// A failure while the ini file or the command line is parsed is an argument error (exit
+// status 1); from then on it is a failed conversion (2).
+int FailureStatus() {
+    return std::strcmp(stage, " in ini file.") == 0 || std::strcmp(stage, " on command line.") == 0
+               ? 1
+               : 2;
+}
+
 // A write, flush or close of the output failed: the socket has said so; the conversion
 // ends without an output.
 [[noreturn]] void WriteFailed() { Quit(kOutputFailed); }
@@ -59,7 +68,7 @@ void CloseInput() {
 [[noreturn]] void Fail(const char* item, bool newline = false) {
     Msg("%s Failed%s", item, stage);
     if (newline) MsgRaw("\n");
-    Quit(1);
+    Quit(FailureStatus());
 }
 
 // A switch's value, saturated to the 16 bits the option holds (so that /L70000 does not
@@ -238,10 +247,16 @@ int16_t DoSwitch(const char* token) {
         case 'L': {
             int32_t v = Value16(SwitchValue(rest));
             if (v % 2 != 0) {
-                Msg("WARNING: adjusting length up to next page boundary");
-                ++v;
+                // The largest length is odd: it goes down to the page boundary below,
+                // where no way up is left to announce.
+                if (v == INT16_MAX) {
+                    --v;
+                } else {
+                    Msg("WARNING: adjusting length up to next page boundary");
+                    ++v;
+                }
             }
-            optLength = Value16(v);
+            optLength = int16_t(v);
             return 0;
         }
         case 'S':
@@ -406,7 +421,11 @@ int16_t ConvertAscii(const char* in, const char* out) {
     inFile->SetBuffer(0);
 
     stage = " opening output file.";
-    if (RefuseSameFile(in, out)) Quit(1);
+    // Only a capture/arb file is written over: a text file there is more likely the second
+    // match of a pattern the shell expanded (arbgen *.txt) than an older output.
+    if (RefuseSameFile(in, out) ||
+        RefuseOutput(out, Allow(FileContent::CapArb), "a DX462 capture/arb file"))
+        Quit(2);
     OpenOutput(out);
     outFile->unbuffered();
 
@@ -457,9 +476,21 @@ int16_t ConvertAscii(const char* in, const char* out) {
         stage = " reading input file.";
         Fail("in");
     }
+    std::string word;
+    int64_t wordLine = 0;
+    if (scan.DataEndWord(&word, &wordLine))
+        Msg("WARNING: data end at line %lld: %s", static_cast<long long>(wordLine), word.c_str());
     CloseInput();
+    const int64_t samplesRead = c;
 
     if (peak < 0.1) Msg("WARNING: Poor data scaling. Peak magnitude = %#g\n", peak);
+    // The header tells the analyser how much of the buffer to play; what lies beyond it is
+    // in the file but never played.
+    const int64_t played = int64_t(std::max<int16_t>(optLength, 0)) * 1024;
+    if (samplesRead > played)
+        Msg("WARNING: %lld samples beyond the buffer length: the analyser plays only the first "
+            "%dk points",
+            static_cast<long long>(samplesRead - played), int(std::max<int16_t>(optLength, 0)));
 
     if (!(testFlags & 1)) {
         stage = " padding output file.";
@@ -482,6 +513,7 @@ int16_t ConvertAscii(const char* in, const char* out) {
     CloseOutput();
 
     ShowHeader(image, cap);
+    Msg("Samples read = %lld", static_cast<long long>(samplesRead));
     return 0;
 }
 
@@ -517,7 +549,7 @@ void Help() {
 
 int Main(int argc, char** argv) {
     static Tool tool;
-    tool.upperCaseNames = false;
+    tool.name = "arbgen";
     tool.doSwitch = DoSwitch;
     tool.convertFile = ConvertAscii;
     tool.help = Help;
@@ -541,14 +573,17 @@ int Main(int argc, char** argv) {
     } else if (result == 1) {
         if (RunBatch(&fileNames, "46C") != 0) code = 1;
     } else if (result == 2) {
-        ConvertAscii(fileNames.name[0], fileNames.name[1]);
+        if (RefuseWildcardOutput(fileNames.name[1]))
+            code = 1;
+        else
+            ConvertAscii(fileNames.name[0], fileNames.name[1]);
     } else {
         Help();
         code = 1;
     }
     if (code == 0 && testFlags != 0) Msg("Program Finished");
     ConsoleEnd();
-    return code;
+    return ExitStatus(code);
 }
 
 // ---- reading numbers ----
@@ -560,6 +595,8 @@ NumberScanner::~NumberScanner() { delete[] buf_; }
 
 int NumberScanner::Refill() {
     if (eof_ || error_) return -1;
+    Discard(end_);  // called only when every byte of the buffer was read
+    pos_ = end_ = 0;
     size_t got = 0;
     bool failed = !file_->Read(buf_, size_, &got).ok();
     if (got == 0) {
@@ -569,9 +606,56 @@ int NumberScanner::Refill() {
             eof_ = true;
         return -1;
     }
-    pos_ = 0;
     end_ = got;
     return buf_[0];
+}
+
+// Before the first n bytes of the buffer are dropped: what they tell of the line start
+// and of the input offset.
+void NumberScanner::Discard(size_t n) {
+    size_t i = n;
+    while (i > 0 && (buf_[i - 1] == ' ' || buf_[i - 1] == '\t')) --i;
+    if (i > 0) frontStartsLine_ = buf_[i - 1] == '\n' || buf_[i - 1] == '\r';
+    discarded_ += int64_t(n);
+}
+
+// Whether only blanks stand between the start of the line and the read position.
+bool NumberScanner::AtLineStart() const {
+    size_t i = pos_;
+    while (i > 0 && (buf_[i - 1] == ' ' || buf_[i - 1] == '\t')) --i;
+    if (i == 0) return frontStartsLine_;
+    return buf_[i - 1] == '\n' || buf_[i - 1] == '\r';
+}
+
+// Past the next line end (or to the end of the input).
+void NumberScanner::SkipLine() {
+    for (;;) {
+        const void* nl = std::memchr(buf_ + pos_, '\n', end_ - pos_);
+        if (nl) {
+            pos_ = size_t(static_cast<const unsigned char*>(nl) - buf_) + 1;
+            return;
+        }
+        pos_ = end_;
+        if (Refill() < 0) return;
+    }
+}
+
+bool NumberScanner::DataEndWord(std::string* word, int64_t* line) {
+    if (endWordAt_ < 0) return false;
+    *word = endWord_;
+    // The data are over, so the buffer is free to count the line ends before the word.
+    int64_t lines = 0, left = endWordAt_;
+    if (file_->Seek(0).ok()) {
+        while (left > 0) {
+            size_t got = 0;
+            const size_t want = size_t(std::min<int64_t>(left, int64_t(size_)));
+            if (!file_->Read(buf_, want, &got).ok() || got == 0) break;
+            lines += std::count(buf_, buf_ + got, '\n');
+            left -= int64_t(got);
+        }
+    }
+    *line = lines + 1;
+    return true;
 }
 
 namespace {
@@ -757,6 +841,7 @@ __attribute__((always_inline)) inline bool PointNumber(const unsigned char* p, u
 // that nearly every number lies whole in the buffer.
 void NumberScanner::Compact() {
     if (pos_ > 0) {
+        Discard(pos_);
         std::memmove(buf_, buf_ + pos_, end_ - pos_);
         end_ -= pos_;
         pos_ = 0;
@@ -841,8 +926,16 @@ NumberScanner::Result NumberScanner::Next(double* x) {
     if (done_) return error_ ? kError : kNone;
     for (;;) {
         while (pos_ < end_ && IsSpace(buf_[pos_])) ++pos_;
-        if (pos_ < end_ || Refill() < 0) break;
+        if (pos_ < end_) {
+            if ((buf_[pos_] == '#' || buf_[pos_] == '%') && AtLineStart()) {
+                SkipLine();
+                continue;
+            }
+            break;
+        }
+        if (Refill() < 0) break;
     }
+    const int64_t tokenAt = discarded_ + int64_t(pos_);
     int c = Peek();
     rawLen_ = 0;
     rawOverflow_ = false;
@@ -910,6 +1003,17 @@ NumberScanner::Result NumberScanner::Next(double* x) {
     }
     if (!any) {
         done_ = true;
+        if (c >= 0 || rawLen_ > 0) {  // a word, not the end of the input
+            endWordAt_ = tokenAt;
+            endWord_.assign(raw_, size_t(std::min(rawLen_, 40)));
+            while (c >= 0 && !IsSpace(c) && endWord_.size() < 40) {
+                endWord_.push_back(char(c));
+                Advance();
+                c = Peek();
+            }
+            for (char& ch : endWord_)
+                if (static_cast<unsigned char>(ch) < ' ' || ch == 0x7F) ch = '?';
+        }
         return error_ ? kError : kNone;
     }
     if (c == 'e' || c == 'E') {
@@ -927,12 +1031,14 @@ NumberScanner::Result NumberScanner::Next(double* x) {
         }
         if (!IsDigit(c)) {
             // "1e" or "1e+": the number ends before the 'e', and the text from there on
-            // is not a number, so it ends the data.
+            // is not a number, so it ends the data. At the end of the input the number is
+            // unfinished, as a final "1" is, and is not taken.
             rawLen_ = keepLen;
             rawOverflow_ = keepOverflow;
             done_ = true;
             *x = Convert();
-            return error_ ? kError : kNumber;
+            if (error_) return kError;
+            return c < 0 ? kLast : kNumber;
         }
         int64_t e = 0;
         while (IsDigit(c)) {

@@ -84,11 +84,19 @@ public:
     // the data (xs[count] then holds a kLast number, so xs has room for max + 1).
     int Batch(double* xs, int max, Result* last);
 
+    // After kNone: true when a word that is not a number ended the data before the end of
+    // the input, with the word (at most 40 characters, control bytes shown as '?') and the
+    // number of its line (counted from 1, by reading the input again from its start).
+    bool DataEndWord(std::string* word, int64_t* line);
+
 private:
     int Peek() { return pos_ < end_ ? buf_[pos_] : Refill(); }
     void Advance() { ++pos_; }
     int Refill();
     void Compact();
+    void Discard(size_t n);
+    bool AtLineStart() const;
+    void SkipLine();
     double Convert();
 
     static constexpr size_t kFastSpan = 64;
@@ -98,6 +106,13 @@ private:
     unsigned char* buf_;
     size_t size_, pos_ = 0, end_ = 0;
     bool eof_ = false, error_ = false, done_ = false;
+    // Lines that start with '#' or '%' are comments (the headers numpy.savetxt and Octave
+    // write). Whether the buffer's first byte starts a line, as the bytes dropped before
+    // it tell, and how many bytes were dropped: the input offset of buf_[0].
+    bool frontStartsLine_ = true;
+    int64_t discarded_ = 0;
+    int64_t endWordAt_ = -1;  // input offset of the word that ended the data
+    std::string endWord_;
 
     // The token being read: its text while it is short, and its significant digits for
     // one of any length.

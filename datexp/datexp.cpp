@@ -7,13 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <strings.h>
 #include <string>
 #include <vector>
 
 #include "files/bufexport.h"
 #include "files/buffer.h"
+#include "files/export_names.h"
 #include "files/export_options.h"
 #include "files/filetype.h"
+#include "files/outguard.h"
+#include "files/plot_svg.h"
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/outp.h"
@@ -28,7 +32,7 @@ SpanSocket* inSoc = nullptr;
 SpanSocket* outSoc = nullptr;
 BufferExport* exporter = nullptr;
 
-const char* const kDefaultExt[] = {"ASC", "UFF", "MAT"};
+const char* const kDefaultExt[] = {"ASC", "UFF", "MAT", "SVG"};
 
 bool HasWildcard(const char* s) { return std::strpbrk(s, "*?") != nullptr; }
 
@@ -114,23 +118,74 @@ int16_t WaterfallSwitch(const char* token) {
     return 0;
 }
 
-// Output format switches /U and /M: the first one given wins.
+// Output format switches /U, /M and /G: the first one given wins.
 void FormatSwitch(const char* token, int16_t format) {
     ExportOptions& o = exportOptions;
     if (o.outFormat != 0) return;
     o.outFormat = format;
     if (format == 2) o.modalGiven = 0;
     if (token[2])
-        Msg("Warning:----- Bad switch #%c, ignore trailing data", format == 2 ? 'M' : 'U');
+        Msg("Warning:----- Bad switch #%c, ignore trailing data",
+            format == 2 ? 'M' : format == 1 ? 'U' : 'G');
+}
+
+// A plain output name that asks for the HTML page of a batch of plots.
+bool IsPageName(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    if (!dot || std::strpbrk(dot, "/\\")) return false;
+    return strcasecmp(dot, ".HTML") == 0 || strcasecmp(dot, ".HTM") == 0;
+}
+
+// Opens the page (write, or append for its end) and writes its head or foot. 0, or 1
+// after the message of an output that cannot be opened.
+int16_t PagePart(const char* name, bool head) {
+    SpanSocket* soc = new (std::nothrow) SpanSocket(name);
+    if (!soc) AssertFail("outSoc", __FILE__, __LINE__);
+    soc->setMode(head ? 1 : 2);
+    if (soc->openGuarded(100) != 0) {
+        if (!soc->isGood()) Msg("Error opening output file: Process aborted");
+        delete soc;
+        return 1;
+    }
+    if (head)
+        WritePlotPageHead(soc, name);
+    else
+        WritePlotPageFoot(soc);
+    CloseAndFree(soc);
+    return 0;
+}
+
+// datexp PATTERN PAGE.HTML /G: the plots of every match on one page, in the batch's order.
+int16_t RunPageBatch() {
+    ExportOptions& o = exportOptions;
+    if (platform::FindFiles(fileNames.name[0]).empty()) {
+        Msg("Error opening input file: Process aborted");
+        return 1;
+    }
+    std::string page = fileNames.name[1];
+    if (PagePart(page.c_str(), true) != 0) {
+        MarkConversionFailed();
+        return 0;
+    }
+    o.openMode = 2;
+    o.plotPage = 1;
+    int16_t code = RunBatch(&fileNames, nullptr);
+    o.plotPage = 0;
+    if (PagePart(page.c_str(), false) != 0) {
+        MarkConversionFailed();
+        return 0;
+    }
+    return code;
 }
 
 const Tool kTool = [] {
     Tool t;
-    t.upperCaseNames = true;
+    t.name = "datexp";
     t.doSwitch = DoSwitch;
     t.convertFile = ConvertFile;
     t.help = Help;
     t.closeObjects = CloseObjects;
+    t.pathSwitches = "QqFf";
     return t;
 }();
 
@@ -138,7 +193,7 @@ const Tool kTool = [] {
 
 const char* DefaultExt() {
     int16_t f = exportOptions.outFormat;
-    return kDefaultExt[f >= 0 && f <= 2 ? f : 0];
+    return kDefaultExt[f >= 0 && f <= 3 ? f : 0];
 }
 
 int16_t DoSwitch(const char* token) {
@@ -151,6 +206,10 @@ int16_t DoSwitch(const char* token) {
         case 'D':
         case 'd':
             o.dataOnly = 1;
+            return 0;
+        case 'G':
+        case 'g':
+            FormatSwitch(token, kPlotFormat);
             return 0;
         case 'F':
         case 'f':
@@ -209,6 +268,8 @@ void Help() {
         "\t\t/P ignored if /F exists",
         " /M outFile has MAT file Format (for use with MATLAB)",
         "\t\t/M and /U are reciprocal exclusive,first served",
+        " /G outFile is an SVG plot (with /U and /M: first served); a wildcard",
+        "       inFile with an outFile named .HTML or .HTM gives one HTML page",
         " /Qfilename  file name of ascii data which should replace data",
         "       in a DX462 Display file.  Format is: 1st line- num of points (N)",
         "       then N real and imag pairs of points.  Output is a",
@@ -227,7 +288,8 @@ void CloseObjects() {
 }
 
 int16_t ConvertFile(const char* in, const char* out) {
-    const ExportOptions& o = exportOptions;
+    ExportOptions& o = exportOptions;
+    o.plotName = in;
     inSoc = new (std::nothrow) SpanSocket(in);
     if (!inSoc) AssertFail("inSoc", __FILE__, __LINE__);
     inSoc->setMode(0);
@@ -261,17 +323,52 @@ int16_t ConvertFile(const char* in, const char* out) {
         return 1;
     }
 
-    // Nothing is opened for writing over an input of this conversion.
+    // Nothing is opened for writing over an input of this conversion, the modal parameter
+    // file included, nor over a file that holds data of the analyser or an SDF file: the
+    // exports are text, UFF and MAT files, and a data replacement writes a display file.
+    bool replacing = o.replaceData && kind == kDisplayFile;
     if (RefuseSameFile(in, out) ||
-        (o.replaceData && kind == kDisplayFile && RefuseSameFile(o.replaceFile.c_str(), out))) {
+        (replacing && RefuseSameFile(o.replaceFile.c_str(), out)) ||
+        (!o.modalFile.empty() && RefuseSameFile(o.modalFile.c_str(), out)) ||
+        (replacing ? RefuseOutput(out, Allow(FileContent::Display), "a DX462 display file")
+                   : RefuseOutput(out, ~(kDx462Files | Allow(FileContent::Sdf)),
+                                  "an export of DX462 data"))) {
         CloseAndFree(inSoc);
         return 1;
     }
+    // The names the exports need. A MAT output that is appended to keeps the names of the
+    // matrices it holds already, so a new matrix never takes one of them.
+    ExportNames names;
+    names.input = in;
+    names.output = out;
+    if (o.outFormat == 2 && o.openMode == 2) names.matUsed = ReadMatNames(out);
+
+    // Capture/arb and waterfall files as MAT or UFF: the header is read first, so that a
+    // file the format cannot carry is refused before its output is opened.
+    if ((kind == kCapArbFile || kind == kWaterfallFile) && o.outFormat != 0) {
+        MsgRaw(kind == kCapArbFile ? "Capture / Arb Source" : "Waterfall");
+        Msg("Starting file conversion");
+        exporter = new (std::nothrow) BufferExport(kind);
+        if (!exporter) AssertFail("BufferExport", __FILE__, __LINE__);
+        int16_t r = exporter->ReadHeader(inSoc);
+        if (r == 0) r = exporter->CheckFormat();
+        if (r != 0) {
+            delete exporter;
+            exporter = nullptr;
+            CloseAndFree(inSoc);
+            return r;
+        }
+    }
+
     outSoc = new (std::nothrow) SpanSocket(out);
     if (!outSoc) AssertFail("outSoc", __FILE__, __LINE__);
-    outSoc->setMode(o.openMode ? o.openMode : 1);
+    // A plot is a document of its own: appended only as a part of the batch's page.
+    bool append = o.openMode && (o.outFormat != kPlotFormat || o.plotPage);
+    outSoc->setMode(append ? o.openMode : 1);
     if (outSoc->openGuarded(100) != 0) {
         if (!outSoc->isGood()) Msg("Error opening output file: Process aborted");
+        delete exporter;
+        exporter = nullptr;
         CloseAndFree(inSoc);
         delete outSoc;
         outSoc = nullptr;
@@ -286,15 +383,19 @@ int16_t ConvertFile(const char* in, const char* out) {
             if (o.replaceData)
                 result = ReplaceData(inSoc, outSoc, o.replaceFile.c_str(), displayBuf);
             else
-                result = ConvertDisplay(inSoc, outSoc);
+                result = ConvertDisplay(inSoc, outSoc, &names);
             break;
         case kCapArbFile:
         case kWaterfallFile:
-            MsgRaw(kind == kCapArbFile ? "Capture / Arb Source" : "Waterfall");
-            Msg("Starting file conversion");
-            exporter = new (std::nothrow) BufferExport(kind);
-            if (!exporter) AssertFail("BufferExport", __FILE__, __LINE__);
-            result = exporter->ExportBuffer(inSoc, outSoc);
+            if (exporter) {  // header read above
+                result = exporter->Export(outSoc, &names);
+            } else {
+                MsgRaw(kind == kCapArbFile ? "Capture / Arb Source" : "Waterfall");
+                Msg("Starting file conversion");
+                exporter = new (std::nothrow) BufferExport(kind);
+                if (!exporter) AssertFail("BufferExport", __FILE__, __LINE__);
+                result = exporter->ExportBuffer(inSoc, outSoc, &names);
+            }
             delete exporter;
             exporter = nullptr;
             break;
@@ -312,6 +413,7 @@ void ConvertRemainingModalFiles() {
     // Without derived names every entry goes to the one output the command line named:
     // appended after what the run wrote there, not written over it.
     if (!o.deriveNames) o.openMode = 2;
+    std::vector<std::string> written;
     for (ModalEntry* e = modalList; e; e = e->next) {
         if (e->used) continue;
         if (e->respDir != kNoModalParams) {
@@ -320,13 +422,26 @@ void ConvertRemainingModalFiles() {
             o.modalGiven = 1;
         }
         std::snprintf(fileNames.name[0], kNameSlotSize, "%s", e->fileName);
+        bool tooLong = false;
         if (o.deriveNames) {
-            std::snprintf(fileNames.name[1], kNameSlotSize, "%s", e->fileName);
-            // Room for ".ext" within the slot.
-            fileNames.name[1][kNameSlotSize - 5] = '\0';
-            ChangeExt(fileNames.name[1], DefaultExt());
+            // Room for ".ext" within the slot, or the entry is refused: a cut name would
+            // name another file.
+            tooLong = std::strlen(e->fileName) + 4 >= size_t(kNameSlotSize);
+            if (tooLong) {
+                Msg("---file name too long (at most %d characters) %s", kNameSlotSize - 5,
+                    e->fileName);
+            } else {
+                std::snprintf(fileNames.name[1], kNameSlotSize, "%s", e->fileName);
+                ChangeExt(fileNames.name[1], DefaultExt());
+            }
         }
-        ConvertFile(fileNames.name[0], fileNames.name[1]);
+        if (tooLong ||
+            (o.deriveNames && RefuseRepeatedOutput(fileNames.name[1], fileNames.name[0], &written)))
+            MarkConversionFailed();
+        else if (ConvertFile(fileNames.name[0], fileNames.name[1]) != 0)
+            MarkConversionFailed();
+        else if (o.deriveNames)
+            written.emplace_back(fileNames.name[1]);
         o.modalGiven = 0;
         e->used = 1;
     }
@@ -358,7 +473,19 @@ int Main(int argc, char** argv) {
         if (code == 0) {
             if (count == 2) {
                 if (!HasWildcard(fileNames.name[0])) {
-                    ConvertFile(fileNames.name[0], fileNames.name[1]);
+                    if (RefuseWildcardOutput(fileNames.name[1]))
+                        code = 1;
+                    else if (ConvertFile(fileNames.name[0], fileNames.name[1]) != 0)
+                        MarkConversionFailed();
+                } else if (!HasWildcard(fileNames.name[1]) && o.outFormat == kPlotFormat) {
+                    // Plots appended to one file would not make one document: only the
+                    // page gathers them.
+                    if (IsPageName(fileNames.name[1])) {
+                        code = RunPageBatch();
+                    } else {
+                        Msg("Output file error: Process aborted");
+                        code = 1;
+                    }
                 } else if (!HasWildcard(fileNames.name[1])) {
                     o.openMode = 2;
                     code = RunBatch(&fileNames, nullptr);  // every match to the one output
@@ -384,7 +511,7 @@ int Main(int argc, char** argv) {
     }
     DestroyLists();
     ConsoleEnd();
-    return code;
+    return ExitStatus(code);
 }
 
 }  // namespace datexp

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "files/filetype.h"
+#include "files/outguard.h"
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/outp.h"
@@ -19,7 +20,7 @@ namespace {
 
 const Tool kTool = [] {
     Tool t;
-    t.upperCaseNames = true;
+    t.name = "dskjoin";
     t.doSwitch = DoSwitch;
     t.convertFile = ConvertFile;
     t.help = Help;
@@ -84,6 +85,19 @@ int16_t ConvertFile(const char* in, const char* out) {
         total = FileSize(in);
     }
 
+    // Only a capture/arb or waterfall file, in either form, is written over.
+    bool copies = kind == kCapArbFile || kind == kWaterfallFile || kind == kMultiDiskCapArb ||
+                  kind == kMultiDiskWaterfall;
+    if (copies &&
+        RefuseOutput(out,
+                     Allow(FileContent::CapArb) | Allow(FileContent::Waterfall) |
+                         Allow(FileContent::MultiDiskCapArb) |
+                         Allow(FileContent::MultiDiskWaterfall),
+                     "a DX462 capture/arb or waterfall file")) {
+        CloseAndFree(inSoc);
+        return 1;
+    }
+
     outSoc = new (std::nothrow) SpanSocket(out);
     ASSERT(outSoc);
     outSoc->setMode(1);
@@ -125,8 +139,9 @@ int Main(int argc, char** argv) {
     int16_t count = ParseArgs(argc, argv, &fileNames, 2);
     if (count == -1) return 1;
     if (count == 2) {
-        ConvertFile(fileNames.name[0], fileNames.name[1]);
-        return 0;
+        if (RefuseWildcardOutput(fileNames.name[1])) return 1;
+        if (ConvertFile(fileNames.name[0], fileNames.name[1]) != 0) MarkConversionFailed();
+        return ExitStatus(0);
     }
     Help();
     return 1;

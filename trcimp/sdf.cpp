@@ -5,11 +5,13 @@
 // less than the record or the values asked for is a failure.
 #include "sdf.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/bytes.h"
 #include "platform/env.h"
@@ -18,10 +20,23 @@ namespace trcimp {
 
 namespace {
 
+// One aligned block of an attached file, kept so that the header records are read from
+// the file once however often the operations ask for them: they lie close together, and
+// one block usually holds them all.
+constexpr int64_t kSdfBlock = 4096;
+constexpr size_t kSdfKeptBlocks = 16;
+struct SdfBlock {
+    int64_t start = 0;  // a multiple of kSdfBlock
+    size_t got = 0;     // fewer than kSdfBlock only at the end of the file
+    uint8_t bytes[kSdfBlock] = {};
+};
+
 struct SdfSlot {
     std::unique_ptr<platform::File> stream;
     uint8_t fileHdr[kSdfFileHdrSize] = {};  // as read at attach, upgraded, file byte order
     int32_t clipCount = 0;
+    std::vector<SdfBlock> blocks;  // read since attach; emptied at detach
+    int32_t fileReads = 0;         // reads of header blocks from the file since attach
 };
 
 SdfSlot slots[kSdfMaxFiles];
@@ -84,18 +99,10 @@ size_t ReadSome(platform::File* f, void* buf, size_t n) {
 
 bool ReadExact(platform::File* f, void* buf, size_t n) { return ReadSome(f, buf, n) == n; }
 
-// Seeks to offset and requires a record of the given type to start there; the stream is
-// left at the record's start.
-bool AtRecord(platform::File* f, int64_t offset, int16_t type) {
-    uint8_t head[2];
-    if (!SeekTo(f, offset) || !ReadExact(f, head, 2)) return false;
-    if (int16_t(GetBE16(head)) != type) return false;
-    return SeekTo(f, offset);
-}
-
-// Reads a record of fixed revision-3.0 size from the current position. An older, shorter
-// record may be the last thing in the file, so the read must deliver the record's own
-// bytes (at most size); what lies beyond them and beyond the end of the file is zero.
+// Reads a record of fixed revision-3.0 size from the current position (the file header at
+// attach). An older, shorter record may be the last thing in the file, so the read must
+// deliver the record's own bytes (at most size); what lies beyond them and beyond the end
+// of the file is zero.
 bool ReadRecord(platform::File* f, uint8_t* rec, int size) {
     size_t got = ReadSome(f, rec, size_t(size));
     if (got < size_t(size)) std::memset(rec + got, 0, size_t(size) - got);
@@ -105,57 +112,111 @@ bool ReadRecord(platform::File* f, uint8_t* rec, int size) {
     return int64_t(got) >= own;
 }
 
+// The kept block that starts at start, read from the file when it is not kept yet; null
+// when the offset cannot be reached.
+const SdfBlock* BlockAt(SdfSlot& s, int64_t start) {
+    for (const SdfBlock& b : s.blocks)
+        if (b.start == start) return &b;
+    if (!SeekTo(s.stream.get(), start)) return nullptr;
+    // A few blocks at most: a damaged file that points all over itself must not make the
+    // reader keep it all. Beyond them the oldest kept block is replaced.
+    SdfBlock* kept;
+    if (s.blocks.size() < kSdfKeptBlocks) {
+        s.blocks.reserve(kSdfKeptBlocks);
+        s.blocks.emplace_back();
+        kept = &s.blocks.back();
+    } else {
+        kept = &s.blocks[size_t(s.fileReads) % kSdfKeptBlocks];  // filled in read order
+    }
+    SdfBlock& b = *kept;
+    b.start = start;
+    b.got = ReadSome(s.stream.get(), b.bytes, sizeof b.bytes);
+    ++s.fileReads;
+    return &b;
+}
+
+// Up to n bytes at offset into buf, from the kept blocks; the count delivered (fewer at
+// the end of the file), or -1 when the offset cannot be reached.
+int64_t ReadAt(SdfSlot& s, int64_t offset, uint8_t* buf, size_t n) {
+    if (offset < 0 || offset > kMaxOffset) return -1;
+    size_t done = 0;
+    while (done < n) {
+        const int64_t at = offset + int64_t(done);
+        const SdfBlock* b = BlockAt(s, at - at % kSdfBlock);
+        if (!b) return done ? int64_t(done) : -1;
+        const size_t in = size_t(at - b->start);
+        if (in >= b->got) break;  // the end of the file
+        const size_t take = std::min(n - done, b->got - in);
+        std::memcpy(buf + done, b->bytes + in, take);
+        done += take;
+        if (b->got < size_t(kSdfBlock)) break;
+    }
+    return int64_t(done);
+}
+
+bool PeekAt(SdfSlot& s, int64_t offset, uint8_t* buf, size_t n) {
+    return ReadAt(s, offset, buf, n) == int64_t(n);
+}
+
+// A record of fixed revision-3.0 size at offset. An older, shorter record may be the last
+// thing in the file, so the read must deliver the record's own bytes (at most size); what
+// lies beyond them and beyond the end of the file is zero. kAbsent: the offset cannot be
+// reached or holds another record type; kShort: the record is cut off.
+enum RecordRead { kAbsent, kShort, kRead };
+RecordRead ReadRecordAt(SdfSlot& s, int64_t offset, int16_t type, uint8_t* rec, int size) {
+    int64_t got = ReadAt(s, offset, rec, size_t(size));
+    if (got < 2 || int16_t(GetBE16(rec)) != type) return kAbsent;
+    if (got < size) std::memset(rec + got, 0, size_t(size - got));
+    if (got < 6) return kShort;
+    int64_t own = BE32(rec, 2);
+    if (own > size) own = size;
+    return got >= own ? kRead : kShort;
+}
+
 bool HandleOk(int16_t handle) {
     return handle >= 1 && handle <= kSdfMaxFiles && slots[handle - 1].stream != nullptr;
 }
 
 // Record locations, from the counts and offsets of the slot's file-header copy.
-bool LocateMeas(SdfSlot& s) {
-    return AtRecord(s.stream.get(), 2 + int64_t(BE32(s.fileHdr, 2)), kSdfMeasHdr);
-}
+int64_t MeasOffset(const SdfSlot& s) { return 2 + int64_t(BE32(s.fileHdr, 2)); }
 
 // One of a run of records of a kind (data or channel headers): index k of count, the run
 // at offset; the first record's size is the size of every record of the run.
-bool LocateInRun(SdfSlot& s, int16_t k, int countOff, int offsetOff, int16_t type) {
+bool RunOffset(SdfSlot& s, int16_t k, int countOff, int offsetOff, int64_t* offset) {
     int32_t first = BE32(s.fileHdr, offsetOff);
     if (k < 0 || k >= BE16(s.fileHdr, countOff) || first == -1) return false;
-    int64_t offset = first;
+    *offset = first;
     if (k > 0) {
         uint8_t size[4];
-        if (!SeekTo(s.stream.get(), int64_t(first) + 2) || !ReadExact(s.stream.get(), size, 4)) return false;
-        if (!MulAdd(int32_t(GetBE32(size)), k, first, &offset)) return false;
+        if (!PeekAt(s, int64_t(first) + 2, size, 4)) return false;
+        if (!MulAdd(int32_t(GetBE32(size)), k, first, offset)) return false;
     }
-    return AtRecord(s.stream.get(), offset, type);
+    return true;
 }
 
-bool LocateData(SdfSlot& s, int16_t d) { return LocateInRun(s, d, 24, 36, kSdfDataHdr); }
-bool LocateChan(SdfSlot& s, int16_t c) { return LocateInRun(s, c, 28, 44, kSdfChanHdr); }
+bool DataOffset(SdfSlot& s, int16_t d, int64_t* at) { return RunOffset(s, d, 24, 36, at); }
+bool ChanOffset(SdfSlot& s, int16_t c, int64_t* at) { return RunOffset(s, c, 28, 44, at); }
 
 // Data header d read and upgraded, still in file byte order.
 bool ReadDataRaw(SdfSlot& s, int16_t d, uint8_t* rec) {
-    if (!LocateData(s, d) || !ReadRecord(s.stream.get(), rec, kSdfDataHdrSize)) return false;
+    int64_t at;
+    if (!DataOffset(s, d, &at) || ReadRecordAt(s, at, kSdfDataHdr, rec, kSdfDataHdrSize) != kRead)
+        return false;
     SdfUpgradeRecord(rec);
     return true;
 }
 
-bool LocateVect(SdfSlot& s, int16_t d, int16_t i, int16_t j) {
+bool VectOffset(SdfSlot& s, int16_t d, int16_t i, int16_t j, int64_t* offset) {
     int32_t first = BE32(s.fileHdr, 40);
     if (i < 0 || j < 0 || d < 0 || d >= BE16(s.fileHdr, 24) || first == -1) return false;
     uint8_t size[4];
-    if (!SeekTo(s.stream.get(), int64_t(first) + 2) || !ReadExact(s.stream.get(), size, 4)) return false;
+    if (!PeekAt(s, int64_t(first) + 2, size, 4)) return false;
     uint8_t dh[kSdfDataHdrSize];
     if (!ReadDataRaw(s, d, dh)) return false;
-    int64_t record, offset;
+    int64_t record;
     if (!MulAdd(j, BE16(dh, 64), i, &record) || !MulAdd(1, record, BE32(dh, 60), &record))
         return false;
-    if (!MulAdd(int32_t(GetBE32(size)), record, first, &offset)) return false;
-    return AtRecord(s.stream.get(), offset, kSdfVectHdr);
-}
-
-bool LocateScan(SdfSlot& s) {
-    int32_t offset = BE32(s.fileHdr, 52);
-    if (BE16(s.fileHdr, 32) < 1 || offset == -1) return false;
-    return AtRecord(s.stream.get(), offset, kSdfScanStruct);
+    return MulAdd(int32_t(GetBE32(size)), record, first, offset);
 }
 
 int ElementSize(int16_t type) { return type == kSdfInt16 ? 2 : type == kSdfFloat64 ? 8 : 4; }
@@ -181,14 +242,19 @@ bool LocateYdata(SdfSlot& s, int16_t d, int16_t i, int16_t j, int32_t scan, int6
     int16_t dataCount = BE16(s.fileHdr, 24);
     int32_t yOffset = BE32(s.fileHdr, 60);
     if (i < 0 || j < 0 || d < 0 || d >= dataCount || yOffset == -1) return false;
-    if (!AtRecord(s.stream.get(), yOffset, kSdfYdata)) return false;
+    uint8_t head[2];
+    if (!PeekAt(s, yOffset, head, 2) || int16_t(GetBE16(head)) != kSdfYdata) return false;
     int64_t offset = int64_t(yOffset) + 6;
 
     int64_t scans = 1;
     int16_t scanOrder = 0;
-    if (LocateScan(s)) {
-        uint8_t ss[kSdfScanStructSize];
-        if (!ReadRecord(s.stream.get(), ss, kSdfScanStructSize)) return false;
+    uint8_t ss[kSdfScanStructSize];
+    RecordRead scanRec = BE16(s.fileHdr, 32) < 1 || BE32(s.fileHdr, 52) == -1
+                          ? kAbsent
+                          : ReadRecordAt(s, BE32(s.fileHdr, 52), kSdfScanStruct, ss,
+                                         kSdfScanStructSize);
+    if (scanRec == kShort) return false;
+    if (scanRec == kRead) {
         SdfUpgradeRecord(ss);
         scans = BE16(ss, 6);
         scanOrder = BE16(ss, 10);
@@ -323,9 +389,9 @@ const Field* FieldsOf(int16_t type) {
     }
 }
 
-// Reads located header kind of fixed size, upgrades it and converts it into dest.
-int16_t ReadHeader(SdfSlot& s, uint8_t* dest, int size, int16_t type) {
-    if (!ReadRecord(s.stream.get(), dest, size)) return -1;
+// Reads the header of a kind and fixed size at offset, upgrades it and converts it into dest.
+int16_t ReadHeader(SdfSlot& s, int64_t offset, uint8_t* dest, int size, int16_t type) {
+    if (ReadRecordAt(s, offset, type, dest, size) != kRead) return -1;
     SdfUpgradeRecord(dest);
     SdfRecordToNative(dest, type);
     return 0;
@@ -594,7 +660,10 @@ int16_t SdfAttach(const char* name) {
     while (slot < kSdfMaxFiles && slots[slot].stream != nullptr) ++slot;
     uint8_t hdr[kSdfFileHdrSize];
     if (!SeekTo(f, 0) || !ReadExact(f, id, 2) || id[0] != 0x42 || !SeekTo(f, 2) ||
-        slot == kSdfMaxFiles || !ReadRecord(f, hdr, kSdfFileHdrSize)) {
+        slot == kSdfMaxFiles || !ReadRecord(f, hdr, kSdfFileHdrSize) ||
+        BE16(hdr, 0) != kSdfFileHdr) {
+        // The first record must be a file header: the upgrade widens a record by the kind
+        // it claims, and only a file header fits this buffer.
         file->Close().Ignore();  // read only
         return 0;
     }
@@ -611,6 +680,8 @@ int16_t SdfDetach(int16_t handle) {
     SdfSlot& s = slots[handle - 1];
     s.stream->Close().Ignore();  // read only
     s.stream.reset();
+    s.blocks.clear();
+    s.fileReads = 0;
     return 0;
 }
 
@@ -624,29 +695,31 @@ int16_t SdfFileHdr(int16_t handle, uint8_t* dest) {
 int16_t SdfMeasHdr(int16_t handle, uint8_t* dest) {
     if (!HandleOk(handle) || dest == nullptr) return -1;
     SdfSlot& s = slots[handle - 1];
-    if (!LocateMeas(s)) return -1;
-    return ReadHeader(s, dest, kSdfMeasHdrSize, kSdfMeasHdr);
+    return ReadHeader(s, MeasOffset(s), dest, kSdfMeasHdrSize, kSdfMeasHdr);
 }
 
 int16_t SdfDataHdr(int16_t handle, int16_t d, uint8_t* dest) {
     if (!HandleOk(handle) || dest == nullptr) return -1;
     SdfSlot& s = slots[handle - 1];
-    if (!LocateData(s, d)) return -1;
-    return ReadHeader(s, dest, kSdfDataHdrSize, kSdfDataHdr);
+    int64_t at;
+    if (!DataOffset(s, d, &at)) return -1;
+    return ReadHeader(s, at, dest, kSdfDataHdrSize, kSdfDataHdr);
 }
 
 int16_t SdfVectHdr(int16_t handle, int16_t d, int16_t i, int16_t j, uint8_t* dest) {
     if (!HandleOk(handle) || dest == nullptr) return -1;
     SdfSlot& s = slots[handle - 1];
-    if (!LocateVect(s, d, i, j)) return -1;
-    return ReadHeader(s, dest, kSdfVectHdrSize, kSdfVectHdr);
+    int64_t at;
+    if (!VectOffset(s, d, i, j, &at)) return -1;
+    return ReadHeader(s, at, dest, kSdfVectHdrSize, kSdfVectHdr);
 }
 
 int16_t SdfChanHdr(int16_t handle, int16_t c, uint8_t* dest) {
     if (!HandleOk(handle) || dest == nullptr) return -1;
     SdfSlot& s = slots[handle - 1];
-    if (!LocateChan(s, c)) return -1;
-    return ReadHeader(s, dest, kSdfChanHdrSize, kSdfChanHdr);
+    int64_t at;
+    if (!ChanOffset(s, c, &at)) return -1;
+    return ReadHeader(s, at, dest, kSdfChanHdrSize, kSdfChanHdr);
 }
 
 int16_t SdfYdata(int16_t handle, int32_t start, int16_t d, int16_t i, int16_t j, int32_t scan,
@@ -693,5 +766,7 @@ int16_t SdfYdata(int16_t handle, int32_t start, int16_t d, int16_t i, int16_t j,
 }
 
 int32_t SdfClipCount(int16_t handle) { return HandleOk(handle) ? slots[handle - 1].clipCount : -1; }
+
+int32_t SdfHeaderReads(int16_t handle) { return HandleOk(handle) ? slots[handle - 1].fileReads : -1; }
 
 }  // namespace trcimp

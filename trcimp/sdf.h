@@ -30,7 +30,7 @@ constexpr int kSdfChanHdrSize = 212;
 constexpr int kSdfScanStructSize = 36;
 
 constexpr int kSdfMaxFiles = 5;
-constexpr int kSdfNameSize = 80;  // names of 80 characters or more are refused
+constexpr int kSdfNameSize = 4096;  // paths up to the system's 4095 bytes; longer are refused
 
 // Element types of y values (data header offset 48) and of SdfYdata's output.
 constexpr int16_t kSdfInt16 = 1;
@@ -61,6 +61,10 @@ int16_t SdfYdata(int16_t handle, int32_t start, int16_t d, int16_t i, int16_t j,
 
 // Values clipped by the conversion since the file was attached; -1 for a bad handle.
 int32_t SdfClipCount(int16_t handle);
+// Reads of header bytes from the file since the attach, in blocks of 4096 bytes (the y
+// values not counted): each block is read once, however often its records are asked for.
+// -1 for a bad handle.
+int32_t SdfHeaderReads(int16_t handle);
 
 // The record-level steps, open for tests: the upgrade of an older record still in file
 // byte order (rec holds the record's revision-3.0 size), and the conversion to host order.

@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "files/buffer.h"
 #include "frame/console.h"
+#include "frame/frame.h"
 #include "params/action.h"
+#include "params/util.h"
 
 namespace trcimp {
 
@@ -49,6 +52,14 @@ int16_t Clamp16(double x) {
     if (x > 32767.0) return 32767;
     if (x < -32768.0) return -32768;
     return int16_t(x);
+}
+
+// A frequency for a message: "0 Hz", "6.4 kHz".
+std::string HzText(double hz) {
+    if (hz == 0.0) return "0 Hz";
+    char buf[kEngOutSize];
+    EngFormat(buf, hz, freqUnits, 4, 0, sizeof buf);
+    return buf;
 }
 
 float ToFloat(double x) {
@@ -142,6 +153,24 @@ int16_t ConvertFft(FileSocket* out) {
             w = p->value;
     }
     if (w == 8) --lines;
+    // A spectrum of more lines than the display's 800 keeps its line spacing: the span
+    // goes down one step for each doubling beyond 800 lines, and the display takes the
+    // first 801 points at their own frequencies. (Cutting a time record or a correlation
+    // so would change its sample interval, so those keep 800 lines of the full span, as
+    // does a spectrum whose span cannot go down that far.)
+    int32_t take = n;
+    bool spectrum = !(meas >= 2 && meas <= 6) && !(meas >= 11 && meas <= 13);
+    if (spectrum && lines > 3 && cat::Span(0).value(dLive) - (lines - 3) >= 0) {
+        cat::Span(0).set(int16_t(cat::Span(0).value(dLive) - (lines - 3)));
+        SetFreqFromHz(start, 0, &cat::StartFreq(0));
+        int base = cat::BaseFreq(0).value(dLive);
+        FreqValue first = cat::StartFreq(0).start.live, last = cat::StartFreq(0).end.live;
+        CountToHz(first, base);
+        CountToHz(last, base);
+        Msg("WARNING: %d lines: the display keeps 800 lines, %s to %s", 100 << lines,
+            HzText(first.hz).c_str(), HzText(last.hz).c_str());
+        take = 801;
+    }
     cat::Window(0).set(w);
     cat::FftLines(0).set(int16_t(lines < 0 ? 0 : lines > 3 ? 3 : lines));
 
@@ -155,7 +184,7 @@ int16_t ConvertFft(FileSocket* out) {
 
     int32_t avgs = SdfGet32(mh, 30);
     cat::NumAvgs(0).set(int16_t(avgs < 2 ? 2 : avgs > 32767 ? 32767 : avgs));
-    return WriteTrace(out, n);
+    return WriteTrace(out, take);
 }
 
 int16_t ConvertOctave(FileSocket* out) {
@@ -207,16 +236,20 @@ int16_t WriteTrace(FileSocket* out, int32_t n) {
     DisplayPointCount(&lines, &points, &xtp);
     if (n < 1) {
         Msg("SDF vector holds no points: Process aborted");
+        MarkConversionFailed();
     } else if (int64_t(n) * 8 > kBigBufSize) {
         Msg("SDF vector of %ld points is too long to convert: Process aborted", long(n));
+        MarkConversionFailed();
     } else if (points < 1 || points > kMaxDisplayPoints) {
         Msg("Display of %ld points is too long to write: Process aborted", long(points));
+        MarkConversionFailed();
     } else {
         // Points of the display beyond those read stay 0.0, whatever an earlier file left.
         std::memset(buf, 0, size_t(kBigBufSize));
         int32_t values = complex ? 2 * n : n;
         if (SdfYdata(sdfRec.handle, 0, 0, 0, 0, 0, values, kSdfFloat32, buf, kBigBufSize) != 0) {
             Msg("SdfYdata failed: Process aborted");
+            MarkConversionFailed();
         } else {
             if (!complex) {  // point k = (value k, 0), spread from the last value down
                 for (int32_t k = n - 1; k >= 0; --k) {

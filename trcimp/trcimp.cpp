@@ -8,6 +8,7 @@
 #include <new>
 
 #include "files/buffer.h"
+#include "files/outguard.h"
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "params/action.h"
@@ -22,7 +23,7 @@ namespace {
 
 const Tool kTool = [] {
     Tool t;
-    t.upperCaseNames = true;
+    t.name = "trcimp";
     t.doSwitch = DoSwitch;
     t.convertFile = ConvertFile;
     t.help = Help;
@@ -38,7 +39,7 @@ void LowerPaoVer(int16_t version) {
 
 // The end of a refused file: the SDF file detached, no output created.
 int16_t Refuse(const char* message) {
-    Msg("%s", message);
+    if (message) Msg("%s", message);
     SdfDetach(sdfRec.handle);
     sdfRec.handle = 0;
     return 1;
@@ -129,6 +130,11 @@ int16_t ConvertFile(const char* in, const char* out) {
     if (r.haveChannel && SdfChanHdr(r.handle, channel, r.chanHdr) != 0)
         return Refuse("SdfChanHdr failed: Process aborted");
 
+    // The output must be new, empty or a display file: an SDF file there is more likely the
+    // second match of a pattern the shell expanded than a file to be replaced.
+    if (RefuseOutput(out, Allow(FileContent::Display), "a DX462 display file"))
+        return Refuse(nullptr);
+
     outSoc = new (std::nothrow) SpanSocket(out);
     if (!outSoc) AssertFail("outSoc", ".\\src\\trcimp", 262);
     outSoc->setMode(1);
@@ -175,7 +181,10 @@ int Main(int argc, char** argv) {
         if (debugFlags & 2) TestLayoutSums();
         if (debugFlags & 1) WriteListing();
         if (names == 2) {
-            ConvertFile(fileNames.name[0], fileNames.name[1]);
+            if (RefuseWildcardOutput(fileNames.name[1]))
+                code = 1;
+            else if (ConvertFile(fileNames.name[0], fileNames.name[1]) != 0)
+                MarkConversionFailed();
         } else if (names == 1) {
             code = RunBatch(&fileNames, "46D");
         } else {
@@ -185,7 +194,7 @@ int Main(int argc, char** argv) {
         if (code == 0 && debugFlags) Msg("Program Finished");
     }
     DestroyLists();
-    return code;
+    return ExitStatus(code);
 }
 
 }  // namespace trcimp

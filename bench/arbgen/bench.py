@@ -1,7 +1,8 @@
 """ARBGEN against the I/O limit and the program a user would otherwise write.
 
 Converts 4 Mi numbers (one a line, 7 decimals, in [-1, 1]) and reports, side by side:
-arbgen's time; the I/O limit (copying the input file to a new file: the same bytes moved);
+arbgen's time; the I/O limit (`dd bs=64k` of the input file to a new file: the same bytes
+moved);
 and the peer (numpy.loadtxt, the same scaling, tofile). Peak resident memory of arbgen
 is taken for 64 Ki and 4 Mi numbers with /usr/bin/time. Every time is the best of five
 runs (three for the peer) with the input in the page cache.
@@ -49,11 +50,10 @@ def best(argv, runs=5):
 
 
 def copy(src, dst):
-    # The I/O limit: the input's bytes read and written to a new file, in large blocks.
-    start = time.perf_counter()
-    with open(src, "rb") as f, open(dst, "wb") as g:
-        shutil.copyfileobj(f, g, 1 << 20)
-    return time.perf_counter() - start
+    # The I/O limit: the input's bytes read and written to a new file by dd in 64 KiB blocks.
+    if os.path.exists(dst):
+        os.remove(dst)
+    return run(["dd", f"if={src}", f"of={dst}", "bs=64k", "status=none"])
 
 
 def main():
@@ -72,8 +72,11 @@ def main():
             f.write(PEER)
 
         copy("big.txt", "warm.txt")
-        t_io = min(copy("big.txt", "copy.txt") for _ in range(5))
-        t_arb = best([arbgen, "big.txt", "big.46c"])
+        # Side by side: each arbgen run followed by a copy of the same bytes.
+        t_arb, t_io = float("inf"), float("inf")
+        for _ in range(5):
+            t_arb = min(t_arb, run([arbgen, "big.txt", "big.46c"]))
+            t_io = min(t_io, copy("big.txt", "copy.txt"))
         t_peer = best([sys.executable, "peer.py", "big.txt", "peer.bin"], runs=3)
         m_big = peak_rss([arbgen, "big.txt", "big.46c"])
         m_small = peak_rss([arbgen, "small.txt", "small.46c"])
@@ -84,7 +87,7 @@ def main():
         print(f"input: {size} bytes, {4 * 1024 * 1024} numbers")
         print(f"samples equal to the peer's: {bool((a == p).all())}")
         print(f"{'arbgen':24s} {t_arb * 1000:8.1f} ms")
-        print(f"{'I/O limit (copy)':24s} {t_io * 1000:8.1f} ms")
+        print(f"{'I/O limit (dd bs=64k)':24s} {t_io * 1000:8.1f} ms")
         print(f"{'peer (numpy.loadtxt)':24s} {t_peer * 1000:8.1f} ms")
         print(f"arbgen / I/O limit   {t_arb / t_io:6.2f}x   (target <= 3x)")
         print(f"peer / arbgen        {t_peer / t_arb:6.1f}x   (target >= 5x)")

@@ -18,6 +18,7 @@
 #include "io/outp.h"
 
 class XAxis;
+struct ExportNames;
 
 // X-axis kinds of a display (byte 6 of a measurement descriptor).
 enum XType : int16_t {
@@ -66,6 +67,7 @@ struct DisplayBuf {
     uint8_t measAttr = 0;
     int16_t dispIdx = 0;    // analyser display the settings came from, 0 A or 1 B
     XAxis* axis = nullptr;  // x values of the display; none for xNULL and xCAPT
+    ExportNames* names = nullptr;  // the conversion's names, from the driver
 
     int32_t HdrInt(int offset) const;
     float HdrFloat(int offset) const;
@@ -87,7 +89,8 @@ extern DisplayBuf displayBuf;
 
 // DATEXP's converter for display files: reads the settings and each vector and hands the
 // vector to the export chosen by exportOptions.outFormat. 0, or 3 after its message.
-int16_t ConvertDisplay(SpanSocket* inSoc, FileSocket* outSoc);
+// names: the input and output names and the MAT names in use (may be null in tests).
+int16_t ConvertDisplay(SpanSocket* inSoc, FileSocket* outSoc, ExportNames* names = nullptr);
 // Non-zero when the settings block in d.settings may be loaded by this program.
 int16_t CheckDisplayVersion(DisplayBuf& d);
 // The first fields of the settings block: measGroup, xtp, measAttr, numLines, numPts.
@@ -129,8 +132,12 @@ int16_t WriteSettingsText(FileSocket* out, int16_t list, LabelTable labels, uint
 // The viewed value (of the view of channel chan) of each of count points.
 void ViewedValues(float* dest, const uint8_t* points, int32_t count, int16_t chan);
 void ViewedValues(float* dest, const float* points, int32_t count, int16_t chan);
+// True when each viewed value depends on its own point alone, so that a part of a block
+// may be computed by itself; the unwrapped phase carries its offset from point to point.
+bool ViewedPointByPoint(int16_t chan);
 
-// MAT header and matrix name of the current vector.
+// MAT header and matrix name of the current vector: the output's base name (MatBaseName),
+// with a suffix when the file already holds a matrix of that name.
 void WriteMatHeader(DisplayBuf& d);
 
 // One universal file dataset 58 for the current vector. 0, or 1.
@@ -138,10 +145,12 @@ int16_t ExportUff(DisplayBuf& d);
 
 // --- Modal parameter file --------------------------------------------------------------
 
+constexpr size_t kModalNameSize = 4096;
+
 struct ModalEntry {
     ModalEntry* next = nullptr;
     int16_t used = 0;
-    char fileName[20] = {};
+    char fileName[kModalNameSize] = {};  // a path of up to 4095 bytes
     char respName[11] = {};
     char refName[11] = {};
     int16_t respNum = 0, respDir = 0, refNum = 0, refDir = 0;  // respDir 999: no parameters

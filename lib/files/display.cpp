@@ -9,6 +9,7 @@
 #include "files/display_export.h"
 #include "files/export_options.h"
 #include "files/filetype.h"
+#include "files/plot_svg.h"
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/bytes.h"
@@ -174,7 +175,8 @@ int16_t ReadVector(DisplayBuf& d) {
     if (!d.data) d.data = GetBigBuf();
 
     PaoViewType& view = cat::ViewType();
-    if (exportOptions.showViewed && view.value() >= 7) {
+    // A plot draws these views as their curves: nothing is left out there.
+    if (exportOptions.showViewed && view.value() >= 7 && exportOptions.outFormat != kPlotFormat) {
         exportOptions.showViewed = 0;
         Msg("%s viewed data not shown", view.text(150, dLive));
     }
@@ -209,10 +211,16 @@ int16_t ReadVector(DisplayBuf& d) {
     return 0;
 }
 
-int16_t ConvertDisplay(SpanSocket* inSoc, FileSocket* outSoc) {
+int16_t ConvertDisplay(SpanSocket* inSoc, FileSocket* outSoc, ExportNames* names) {
     DisplayBuf& d = displayBuf;
     d.inSoc = inSoc;
     d.outSoc = outSoc;
+    d.names = names;
+    // The names live for this conversion only.
+    struct ClearNames {
+        DisplayBuf& d;
+        ~ClearNames() { d.names = nullptr; }
+    } clearNames{d};
     d.settings.reset();
 
     if (TransferTag(inSoc, kSettingsTag, 0) != 0 || d.settings.transfer(inSoc, 0) != 0) {
@@ -242,7 +250,9 @@ int16_t ConvertDisplay(SpanSocket* inSoc, FileSocket* outSoc) {
             result = 3;
             break;
         }
-        if (exportOptions.outFormat == 1) {
+        if (exportOptions.outFormat == kPlotFormat) {
+            PlotDisplayVector(d, v);  // drawn once every vector is read
+        } else if (exportOptions.outFormat == 1) {
             int16_t r = ExportUff(d);
             if (r != 0) {
                 Msg("Error writing UFF file: process aborted");
@@ -254,6 +264,7 @@ int16_t ConvertDisplay(SpanSocket* inSoc, FileSocket* outSoc) {
             result = 3;
         }
     }
+    if (exportOptions.outFormat == kPlotFormat && result == 0) FinishDisplayPlot(d, outSoc);
     if (d.data) FreeBigBuf();
     d.data = nullptr;
     return result;

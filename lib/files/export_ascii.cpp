@@ -104,12 +104,6 @@ void ChunkWriter::Printf(const char* fmt, ...) {
     if (n > 0) Put(line, std::min(size_t(n), sizeof line - 1));
 }
 
-void ChunkWriter::Float(float v) {
-    uint8_t b[4];
-    PutLEFloat(b, v);
-    Put(b, 4);
-}
-
 void ChunkWriter::Flush() {
     if (fill_) out_->write(buf_, uint16_t(fill_));
     fill_ = 0;
@@ -157,6 +151,8 @@ void ViewedValues(float* dest, const float* points, int32_t count, int16_t chan)
     Viewed(
         dest, [points](int32_t i, int k) { return points[2 * i + k]; }, count, chan);
 }
+
+bool ViewedPointByPoint(int16_t chan) { return cat::ViewType(chan).value() != vUNWRAP; }
 
 // ---- The export ---------------------------------------------------------------------------
 

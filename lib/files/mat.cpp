@@ -3,38 +3,38 @@
 //   0 type 10 (little-endian, single precision, full)   4 mrows   8 ncols   12 imagf
 //   16 namlen (name + NUL)   20 name, NUL   then the real part column by column and,
 //   with imagf 1, the imaginary part column by column.
-#include <cctype>
 #include <cstring>
 
 #include "files/buffer.h"
 #include "files/display_export.h"
+#include "files/export_names.h"
 #include "files/export_options.h"
-#include "frame/frame.h"
 #include "io/bytes.h"
 
 namespace {
 constexpr int32_t kMatSingleLE = 10;
 }
 
-void WriteMatHeader(DisplayBuf& d) {
-    char* slot = fileNames.name[1];
-    for (char* p = slot; *p; ++p) *p = char(std::tolower(static_cast<unsigned char>(*p)));
-    size_t len = std::strlen(slot);
-    // The name without its ".ext"; a name too short to have one is used whole.
-    size_t nameLen = len > 4 ? len - 4 : len;
-
-    int32_t ncols = exportOptions.showViewed ? 3 : 2;
-    int32_t imagf = d.HdrInt(kHdrRealData) == 1 ? 0 : 1;
+void WriteMatMatrixHeader(ChunkWriter& w, int32_t rows, int32_t cols, bool complex,
+                          const std::string& name) {
     uint8_t head[20];
     PutLE32(head + 0, uint32_t(kMatSingleLE));
-    PutLE32(head + 4, uint32_t(d.ExportCount()));
-    PutLE32(head + 8, uint32_t(ncols));
-    PutLE32(head + 12, uint32_t(imagf));
-    PutLE32(head + 16, uint32_t(nameLen + 1));
-    ChunkWriter w(d.outSoc);
+    PutLE32(head + 4, uint32_t(rows));
+    PutLE32(head + 8, uint32_t(cols));
+    PutLE32(head + 12, complex ? 1u : 0u);
+    PutLE32(head + 16, uint32_t(name.size() + 1));
     w.Put(head, sizeof head);
-    w.Put(slot, nameLen);
-    w.Put("", 1);
+    w.Put(name.c_str(), name.size() + 1);
+}
+
+void WriteMatHeader(DisplayBuf& d) {
+    // Without names from a driver the matrix is named by the rule's fallback, "x".
+    static ExportNames none;
+    ExportNames& names = d.names ? *d.names : none;
+    std::string name = names.TakeMatName(MatBaseName(names.output.c_str()));
+    int32_t ncols = exportOptions.showViewed ? 3 : 2;
+    ChunkWriter w(d.outSoc);
+    WriteMatMatrixHeader(w, d.ExportCount(), ncols, d.HdrInt(kHdrRealData) != 1, name);
 }
 
 void WriteMatColumns(DisplayBuf& d, const float* viewed) {

@@ -20,7 +20,8 @@ ModalEntry* modalList = nullptr;
 
 namespace {
 
-constexpr size_t kLineMax = 99;
+// Room for a file name as long as a path may be, and the six node parameters after it.
+constexpr size_t kLineMax = kModalNameSize - 1 + 99;
 
 void CopyCut(char* dst, size_t size, const std::string& src) {
     size_t n = std::min(src.size(), size - 1);
@@ -43,12 +44,18 @@ std::vector<std::string> SplitCommas(const std::string& line) {
 }
 
 void ParseFields(const std::string& line, ModalEntry* e) {
-    if (line.find(',') == std::string::npos) {
+    bool names = line.find(',') == std::string::npos;  // the file name alone
+    std::vector<std::string> f = names ? std::vector<std::string>{line} : SplitCommas(line);
+    // A line or a file name too long: a bad line, not one cut to name another file.
+    if (line.size() > kLineMax || (!f.empty() && f[0].size() >= kModalNameSize)) {
+        e->bad = 1;
+        return;
+    }
+    if (names) {
         CopyCut(e->fileName, sizeof e->fileName, line);
         e->respDir = kNoModalParams;
         return;
     }
-    std::vector<std::string> f = SplitCommas(line);
     if (f.size() < 7) {
         e->bad = 1;
         if (!f.empty()) CopyCut(e->fileName, sizeof e->fileName, f[0]);
@@ -75,7 +82,8 @@ void ParseLine(const std::string& line, ModalEntry* e) {
 }
 
 // One line without its end; false when the file ends before a newline (that last piece
-// is not a line). Lines longer than 99 characters are cut there.
+// is not a line). A line longer than kLineMax keeps one character more, so that it is
+// found too long rather than cut.
 bool ReadLine(platform::File* f, std::string* line, bool* any) {
     line->clear();
     *any = false;
@@ -86,7 +94,7 @@ bool ReadLine(platform::File* f, std::string* line, bool* any) {
             if (!line->empty() && line->back() == '\r') line->pop_back();
             return true;
         }
-        if (line->size() < kLineMax) line->push_back(char(c));
+        if (line->size() <= kLineMax) line->push_back(char(c));
     }
     return false;
 }

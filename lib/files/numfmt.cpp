@@ -1,12 +1,18 @@
 // Exact decimal formatting of binary floating-point values for "%15.7f" and "%15.7g".
 // A finite value is m * 2^e with an integer m; the digits printf shows are
 // round-half-even(m * 2^e * 10^s) for the right s, computed here in 64- or 128-bit
-// integers whenever the product fits, which covers every value the exports meet.
+// integers whenever the product fits, which covers every value the exports meet. The
+// floats of the point lines take a shorter path: one scaling, no branch on the digits or
+// the layout of the text.
 #include "files/numfmt.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -217,62 +223,92 @@ inline void PutSevenDecimals(char* out, uint32_t frac) {
     std::memcpy(out + 5, kDigitPairs + 2 * (lo % 100), 2);
 }
 
-}  // namespace
+// The four ASCII digits of 0..9999, the first in the lowest byte when stored with memcpy.
+struct DigitQuads {
+    uint32_t q[10000];
+    constexpr DigitQuads() : q() {
+        for (uint32_t i = 0; i < 10000; ++i) {
+            uint32_t d0 = '0' + i / 1000, d1 = '0' + i / 100 % 10, d2 = '0' + i / 10 % 10,
+                     d3 = '0' + i % 10;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            q[i] = d0 << 24 | d1 << 16 | d2 << 8 | d3;
+#else
+            q[i] = d0 | d1 << 8 | d2 << 16 | d3 << 24;
+#endif
+        }
+    }
+};
+constexpr DigitQuads kDigitQuads;
 
-int FormatFixed7(float v, char* out) {
-    uint64_t q;
-    bool neg;
-    if (!std::isfinite(v) || !FixedUnits(v, &q, &neg)) return Fallback("%15.7f", double(v), out);
-    char tmp[40];
-    char* end = tmp + sizeof tmp;
-    uint64_t ip = q / 10000000u;
-    PutSevenDecimals(end - 7, uint32_t(q % 10000000u));
-    char* c = end - 8;
-    *c = '.';
-    c = PutDigits(c, ip, DigitCount(ip));
-    if (neg) *--c = '-';
-    return Place(c, end, out);
+// The eight decimal digits of v < 10^8 as ASCII in one word, the first digit in the lowest
+// byte: two four-digit lanes split into two-digit and then one-digit lanes, each division
+// by 100 and by 10 a multiplication that is exact for the lane's range.
+inline uint64_t EightDigits(uint32_t v) {
+    const uint64_t merged = uint64_t(v / 10000) | uint64_t(v % 10000) << 32;
+    const uint64_t top = ((merged * 10486) >> 20) & 0x0000007F0000007Full;  // lane / 100
+    const uint64_t hundreds = ((merged - 100 * top) << 16) + top;
+    const uint64_t tens = ((hundreds * 103) >> 10) & 0x000F000F000F000Full;  // lane / 10
+    return (tens + ((hundreds - 10 * tens) << 8)) + 0x3030303030303030ull;
 }
 
-int FormatGeneral7(double v, char* out) {
-    if (!std::isfinite(v)) return Fallback("%15.7g", v, out);
-    bool neg = std::signbit(v);
-    double a = std::fabs(v);
-    char tmp[40];
-    char* c = tmp;
-    if (neg) *c++ = '-';
-    if (a == 0) {
-        *c++ = '0';
-        return Place(tmp, c, out);
-    }
-    uint64_t m;
-    int e;
-    Split(a, &m, &e);
-    // X: the decimal exponent of a, estimated and then settled by the digit count.
-    // From the binary exponent b, 2^b <= a < 2^(b+1): floor(b * log10(2)) is X or X - 1.
-    int b = e + BitLength64(m) - 1;
-    int x = (b * 78913) >> 18;  // an arithmetic shift: floors for negative b too
-    u128 q = 0;
-    int cmp = 0;
-    for (int tries = 0;; ++tries) {
-        if (tries == 4 || !Scale(m, e, 6 - x, &q, &cmp)) return Fallback("%15.7g", v, out);
-        if (q >= 10000000u)
-            ++x;
-        else if (q < 1000000u)
-            --x;
-        else
-            break;
-    }
-    uint64_t d = uint64_t(q);
-    if (RoundUp(q, cmp)) ++d;
+// The "%15.7g" text of the seven significant digits d (10^6 to 10^7, the rounding
+// done) of a value of decimal exponent x: fixed or exponent style by x, trailing zeros
+// dropped, right-aligned in 15 characters. The bytes from out + 15 to out + 24 may be
+// overwritten as scratch; the callers write what follows the text after it.
+inline int EmitGeneral(bool neg, uint64_t d, int x, char* out) {
     if (d == 10000000u) {
         d = 1000000u;
         ++x;
     }
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The seven digits in bytes 0 to 6, then a '0'.
+    const uint64_t w = EightDigits(uint32_t(d)) >> 8 | uint64_t('0') << 56;
+    const uint64_t z = w ^ 0x3030303030303030ull;  // a '0' becomes a zero byte
+    const int nd = (63 - __builtin_clzll(z)) / 8 + 1;  // digits left once trailing zeros go
+    std::memset(out, ' ', kWidth);
+    if (x < -4 || x >= 7) {
+        const int ax = x < 0 ? -x : x;
+        const int len = neg + (nd > 1 ? nd + 1 : 1) + 2 + (ax >= 100 ? 3 : 2);
+        char* c = out + kWidth - len;
+        *c = '-';
+        c += neg;
+        c[0] = char(w);
+        c[1] = '.';
+        const uint64_t rest = w >> 8;
+        std::memcpy(c + 2, &rest, 8);
+        c += nd > 1 ? nd + 1 : 1;
+        c[0] = 'e';
+        c[1] = x < 0 ? '-' : '+';
+        c += 2;
+        if (ax >= 100) *c++ = char('0' + ax / 100);
+        std::memcpy(c, kDigitPairs + 2 * (ax % 100), 2);
+    } else if (x >= 0) {
+        // The integer digits, then the point and the rest when any is left.
+        const int len = neg + (nd > x + 1 ? nd + 1 : x + 1);
+        char* c = out + kWidth - len;
+        *c = '-';
+        c += neg;
+        std::memcpy(c, &w, 8);
+        c[x + 1] = '.';
+        const uint64_t rest = w >> (8 * (x + 1));
+        std::memcpy(c + x + 2, &rest, 8);
+    } else {
+        const int len = neg + 1 - x + nd;
+        char* c = out + kWidth - len;
+        *c = '-';
+        c += neg;
+        std::memcpy(c, "0.0000", 6);
+        std::memcpy(c + 1 - x, &w, 8);
+    }
+    return kWidth;
+#else
     char digits[8];
     PutDigits(digits + 7, d, 7);
-    int nd = 7;  // significant digits left once trailing zeros go
+    int nd = 7;
     while (nd > 1 && digits[nd - 1] == '0') --nd;
+    char tmp[40];
+    char* c = tmp;
+    if (neg) *c++ = '-';
     if (x < -4 || x >= 7) {
         *c++ = digits[0];
         if (nd > 1) {
@@ -297,31 +333,64 @@ int FormatGeneral7(double v, char* out) {
     } else {
         *c++ = '0';
         *c++ = '.';
-        for (int z = -x - 1; z > 0; --z) *c++ = '0';
+        for (int k = -x - 1; k > 0; --k) *c++ = '0';
         std::memcpy(c, digits, size_t(nd));
         c += nd;
     }
     return Place(tmp, c, out);
+#endif
+}
+
+}  // namespace
+
+int FormatFixed7(float v, char* out) {
+    uint64_t q;
+    bool neg;
+    if (!std::isfinite(v) || !FixedUnits(v, &q, &neg)) return Fallback("%15.7f", double(v), out);
+    char tmp[40];
+    char* end = tmp + sizeof tmp;
+    uint64_t ip = q / 10000000u;
+    PutSevenDecimals(end - 7, uint32_t(q % 10000000u));
+    char* c = end - 8;
+    *c = '.';
+    c = PutDigits(c, ip, DigitCount(ip));
+    if (neg) *--c = '-';
+    return Place(c, end, out);
+}
+
+int FormatGeneral7(double v, char* out) {
+    if (!std::isfinite(v)) return Fallback("%15.7g", v, out);
+    bool neg = std::signbit(v);
+    double a = std::fabs(v);
+    if (a == 0) {
+        const char* zero = neg ? "-0" : "0";
+        return Place(zero, zero + (neg ? 2 : 1), out);
+    }
+    uint64_t m;
+    int e;
+    Split(a, &m, &e);
+    // X: the decimal exponent of a, estimated and then settled by the digit count.
+    // From the binary exponent b, 2^b <= a < 2^(b+1): floor(b * log10(2)) is X or X - 1.
+    int b = e + BitLength64(m) - 1;
+    int x = (b * 78913) >> 18;  // an arithmetic shift: floors for negative b too
+    u128 q = 0;
+    int cmp = 0;
+    for (int tries = 0;; ++tries) {
+        if (tries == 4 || !Scale(m, e, 6 - x, &q, &cmp)) return Fallback("%15.7g", v, out);
+        if (q >= 10000000u)
+            ++x;
+        else if (q < 1000000u)
+            --x;
+        else
+            break;
+    }
+    uint64_t d = uint64_t(q);
+    if (RoundUp(q, cmp)) ++d;
+    return EmitGeneral(neg, d, x, out);
 }
 
 namespace {
 
-// The four ASCII digits of 0..9999, the first in the lowest byte when stored with memcpy.
-struct DigitQuads {
-    uint32_t q[10000];
-    constexpr DigitQuads() : q() {
-        for (uint32_t i = 0; i < 10000; ++i) {
-            uint32_t d0 = '0' + i / 1000, d1 = '0' + i / 100 % 10, d2 = '0' + i / 10 % 10,
-                     d3 = '0' + i % 10;
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            q[i] = d0 << 24 | d1 << 16 | d2 << 8 | d3;
-#else
-            q[i] = d0 | d1 << 8 | d2 << 16 | d3 << 24;
-#endif
-        }
-    }
-};
-constexpr DigitQuads kDigitQuads;
 
 // One sample line of the usual sample, a normal float from about 1.5e-8 to 16 (biased
 // exponent 101 to 142), so that |v| * 10^7 = num / 2^sh with 1 <= sh <= 42; 0 for any
@@ -365,7 +434,175 @@ inline int QuickSampleLine(float v, char* out) {
     return 17;
 }
 
+// The powers of 5 up to 5^44, the largest the float path below needs.
+struct Pow5Table {
+    u128 p[45];
+    constexpr Pow5Table() : p() {
+        p[0] = 1;
+        for (int i = 1; i < 45; ++i) p[i] = p[i - 1] * 5;
+    }
+};
+constexpr Pow5Table kPow5Wide;
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The texts of "%15.7g" for a float, as the bytes of a 16-byte source picked by a mask per
+// layout: seven digits, the point, a '0', a blank, the minus sign, 'e', the exponent's
+// sign and its two digits. A layout is the style (x from -4 to 6 in fixed style, or the
+// exponent style, which for a float always has two exponent digits), the number of
+// significant digits and the sign; each mask right-aligns its text in 15 characters.
+enum : uint8_t { kSrcPoint = 7, kSrcZero = 8, kSrcBlank = 9, kSrcMinus = 10, kSrcE = 11 };
+struct FloatLayouts {
+    uint8_t mask[12][8][2][16];
+    constexpr FloatLayouts() : mask() {
+        for (int kind = 0; kind < 12; ++kind)
+            for (int nd = 1; nd <= 7; ++nd)
+                for (int neg = 0; neg < 2; ++neg) {
+                    uint8_t t[16] = {};
+                    int n = 0;
+                    if (neg) t[n++] = kSrcMinus;
+                    if (kind == 11) {
+                        t[n++] = 0;
+                        if (nd > 1) t[n++] = kSrcPoint;
+                        for (int k = 1; k < nd; ++k) t[n++] = uint8_t(k);
+                        for (int k = 0; k < 4; ++k) t[n++] = uint8_t(kSrcE + k);
+                    } else if (kind >= 4) {
+                        const int x = kind - 4;
+                        for (int k = 0; k <= x; ++k) t[n++] = uint8_t(k);
+                        if (nd > x + 1) t[n++] = kSrcPoint;
+                        for (int k = x + 1; k < nd; ++k) t[n++] = uint8_t(k);
+                    } else {
+                        const int x = kind - 4;
+                        t[n++] = kSrcZero;
+                        t[n++] = kSrcPoint;
+                        for (int k = 0; k < -x - 1; ++k) t[n++] = kSrcZero;
+                        for (int k = 0; k < nd; ++k) t[n++] = uint8_t(k);
+                    }
+                    uint8_t* m = mask[kind][nd][neg];
+                    for (int k = 0; k < 16; ++k) m[k] = kSrcBlank;
+                    for (int k = 0; k < n; ++k) m[kWidth - n + k] = t[k];
+                }
+    }
+};
+constexpr FloatLayouts kFloatLayouts;
+
+// out[0..16) = byte m[k] of the source (lo, then hi) for each k: one byte shuffle where
+// the processor has it. The source is put together in a register: loaded from the two
+// words just stored, it would wait for them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("ssse3"), noinline)) void ShuffleSsse3(uint64_t lo, uint64_t hi,
+                                                              const uint8_t* m, char* out) {
+    const __m128i v = _mm_set_epi64x(int64_t(hi), int64_t(lo));
+    const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, k));
+}
+const bool kHaveSsse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+#else
+constexpr bool kHaveSsse3 = false;
+inline void ShuffleSsse3(uint64_t, uint64_t, const uint8_t*, char*) {}
+#endif
+
+// EmitGeneral for the seven digits d of a float: no branch on the layout.
+inline int EmitFloat(bool neg, uint64_t d, int x, char* out) {
+    const unsigned carry = d == 10000000u;
+    d -= carry * 9000000u;
+    x += int(carry);
+    const uint64_t w = EightDigits(uint32_t(d)) >> 8 | uint64_t('0') << 56;
+    const int nd = (63 - __builtin_clzll(w ^ 0x3030303030303030ull)) / 8 + 1;
+    const bool expo = x < -4 || x >= 7;
+    const int kind = expo ? 11 : x + 4;
+    const unsigned ax = unsigned(x < 0 ? -x : x);
+    const uint64_t lo = (w & 0x00FFFFFFFFFFFFFFull) | uint64_t('.') << 56;
+    const uint64_t hi = uint64_t('0') | uint64_t(' ') << 8 | uint64_t('-') << 16 |
+                        uint64_t('e') << 24 | uint64_t(x < 0 ? '-' : '+') << 32 |
+                        uint64_t(uint8_t(kDigitPairs[2 * (ax % 100)])) << 40 |
+                        uint64_t(uint8_t(kDigitPairs[2 * (ax % 100) + 1])) << 48;
+    const uint8_t* m = kFloatLayouts.mask[kind][nd][neg];
+    if (kHaveSsse3) {
+        ShuffleSsse3(lo, hi, m, out);
+    } else {
+        uint8_t src[16];
+        std::memcpy(src, &lo, 8);
+        std::memcpy(src + 8, &hi, 8);
+#pragma GCC unroll 16
+        for (int k = 0; k < kWidth; ++k) out[k] = char(src[m[k]]);
+    }
+    return kWidth;
+}
+#else
+inline int EmitFloat(bool neg, uint64_t d, int x, char* out) { return EmitGeneral(neg, d, x, out); }
+#endif
+
+
+// A normal float is m * 2^e with m of 24 bits; its binary exponent b = e + 23 gives the
+// decimal exponent x = floor(b * log10(2)) exactly, or one less than the true one, so a
+// single exact scaling by 10^(6 - x) gives seven or eight digits, never fewer: 2^b >= 10^x
+// puts the product at or above 10^6, and 2^(b+1) < 2 * 10^(x+1) keeps it below 2 * 10^7.
+// With eight, the last digit and the remainder decide the rounding. For every normal float
+// the product m * 5^(6 - x) fits in 128 bits (5^44 for the smallest), and the division
+// for the large ones (10^7 and above) is by 5^(x - 6) of at most 75 bits.
+__attribute__((always_inline)) inline int FormatGeneral7fCore(float v, char* out) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    const uint32_t be = (bits >> 23) & 0xFF;
+    if (__builtin_expect(be == 0 || be == 0xFF, 0))
+        return FormatGeneral7(double(v), out);  // zero, denormal, inf, NaN
+    const bool neg = bits >> 31;
+    const uint64_t m = (bits & 0x7FFFFF) | 0x800000;
+    const int e = int(be) - 150;
+    int x = ((int(be) - 127) * 78913) >> 18;  // an arithmetic shift: floors for negative b
+    const int s = 6 - x, p = e + s;
+    // q and the remainder against one half of its last unit: above it, exactly it, or
+    // not zero. Bits, not branches: the values of a trace follow no pattern.
+    uint64_t q;
+    unsigned above, tie, inexact;
+    if (__builtin_expect(s >= 0 && s <= 16, 1)) {
+        // From about 1e-10 up: m * 5^s < 2^61. Doubled, so that the shift is 1 or more
+        // also at 2^23 <= v < 2^24, where p is 0; it stays below 64.
+        const uint64_t num = (m * kPow5[s]) << 1;
+        const int sh = 1 - p;
+        const uint64_t r = num & ((uint64_t(1) << sh) - 1), half = uint64_t(1) << (sh - 1);
+        q = num >> sh;
+        above = r > half;
+        tie = r == half;
+        inexact = r != 0;
+    } else if (s >= 0) {
+        const u128 num = (u128(m) * kPow5Wide.p[s]) << 1;  // below 2^127
+        const int sh = 1 - p;
+        const u128 r = num & ((u128(1) << sh) - 1), half = u128(1) << (sh - 1);
+        q = uint64_t(num >> sh);
+        above = r > half;
+        tie = r == half;
+        inexact = r != 0;
+    } else {
+        // p >= 0 here: v >= 10^7 means b >= 24, and then e + 6 - x >= 0.
+        const u128 num = u128(m) << p, den = kPow5Wide.p[-s];
+        u128 r;
+        if ((num >> 64) == 0 && (den >> 64) == 0) {
+            q = uint64_t(num) / uint64_t(den);
+            r = uint64_t(num) % uint64_t(den);
+        } else {
+            q = uint64_t(num / den);
+            r = num % den;
+        }
+        const u128 r2 = r * 2;
+        above = r2 > den;
+        tie = r2 == den;
+        inexact = r != 0;
+    }
+    // Eight digits: the last one goes, and with the remainder decides the rounding. Both
+    // cases are computed and one is chosen.
+    const unsigned eight = q >= 10000000u;
+    const uint64_t q10 = q / 10;
+    const unsigned last = unsigned(q - q10 * 10);
+    const unsigned up8 = (last > 5) | ((last == 5) & (inexact | unsigned(q10 & 1)));
+    const unsigned up7 = above | (tie & unsigned(q & 1));
+    const uint64_t d = eight ? q10 + up8 : q + up7;
+    return EmitFloat(neg, d, x + int(eight), out);
+}
+
 }  // namespace
+
+int FormatGeneral7f(float v, char* out) { return FormatGeneral7fCore(v, out); }
 
 int FormatSampleLine(float v, char* out) {
     if (int n = QuickSampleLine(v, out)) return n;
@@ -385,27 +622,36 @@ char* FormatSampleLines(const uint8_t* values, int32_t count, char* out) {
     return out;
 }
 
-int FormatPointLine(double x, float re, float im, char* out) {
+int FormatPointValues(float re, float im, char* out) {
     char* c = out;
-    c += FormatGeneral7(x, c);
     std::memcpy(c, "\t  ", 3);
     c += 3;
-    c += FormatGeneral7(re, c);
+    c += FormatGeneral7fCore(re, c);
     std::memcpy(c, "\t  ", 3);
     c += 3;
-    c += FormatGeneral7(im, c);
+    c += FormatGeneral7fCore(im, c);
     *c++ = '\r';
     *c++ = '\n';
     return int(c - out);
 }
 
-int FormatPointLineViewed(double x, float re, float im, float viewed, char* out) {
+int FormatPointValuesViewed(float re, float im, float viewed, char* out) {
     char* c = out;
-    c += FormatPointLine(x, re, im, c) - 2;
+    c += FormatPointValues(re, im, c) - 2;
     std::memcpy(c, "\t  ", 3);
     c += 3;
-    c += FormatGeneral7(viewed, c);
+    c += FormatGeneral7fCore(viewed, c);
     *c++ = '\r';
     *c++ = '\n';
     return int(c - out);
+}
+
+int FormatPointLine(double x, float re, float im, char* out) {
+    int n = FormatGeneral7(x, out);
+    return n + FormatPointValues(re, im, out + n);
+}
+
+int FormatPointLineViewed(double x, float re, float im, float viewed, char* out) {
+    int n = FormatGeneral7(x, out);
+    return n + FormatPointValuesViewed(re, im, viewed, out + n);
 }

@@ -19,20 +19,26 @@ namespace {
 
 constexpr int16_t kTokenSize = 40;  // at most 39 characters a token
 
+// A token longer than the buffer is refused whole, never split into two numbers: the
+// reader stops at the limit with the stream still good, where the end of the file would
+// have left it failed.
+bool NextToken(SpanSocket* in, char* tok) {
+    return in->readToken(tok, kTokenSize) == 0 || !in->isGood();
+}
+
 // A count, read in 64 bits and held within 32, the same on every platform.
 bool NextCount(SpanSocket* in, int32_t* v) {
     char tok[kTokenSize];
-    in->readToken(tok, kTokenSize);
     int64_t value = 0;
-    if (!tok[0] || !ClampedDecimal(tok, INT32_MIN, INT32_MAX, &value)) return false;
+    if (!NextToken(in, tok) || !tok[0] || !ClampedDecimal(tok, INT32_MIN, INT32_MAX, &value))
+        return false;
     *v = int32_t(value);
     return true;
 }
 
 bool NextFloat(SpanSocket* in, float* v) {
     char tok[kTokenSize];
-    in->readToken(tok, kTokenSize);
-    return tok[0] && std::sscanf(tok, "%f", v) == 1;
+    return NextToken(in, tok) && tok[0] && std::sscanf(tok, "%f", v) == 1;
 }
 
 // The replacement points and where they go in the copy: the bytes that follow the first

@@ -12,6 +12,7 @@
 
 #include "files/buffer.h"
 #include "files/display_export.h"
+#include "files/export_names.h"
 #include "files/export_options.h"
 #include "frame/console.h"
 #include "frame/frame.h"
@@ -21,15 +22,8 @@
 namespace {
 
 constexpr int kPsdPosition = 34;  // the PSD Off/On choice of the view list
-constexpr int kNodeNameLen = 10;
 
-struct ModalParams {
-    char respName[kNodeNameLen + 1] = {};
-    char refName[kNodeNameLen + 1] = {};
-    int32_t respNum = 0, respDir = 0, refNum = 0, refDir = 0;
-};
-
-void CopyName(char* dst, const char* src) { std::snprintf(dst, kNodeNameLen + 1, "%s", src); }
+void CopyName(char* dst, const char* src) { std::snprintf(dst, kUffNodeNameLen + 1, "%s", src); }
 
 // Answers of the modal dialogue, a word at a time from standard input.
 class Answers {
@@ -84,7 +78,7 @@ bool AskName(Answers& in, const char* prompt, char* name) {
     return true;
 }
 
-bool AskModal(ModalParams* m, const char* inputName) {
+bool AskModal(UffNodes* m, const char* inputName) {
     Msg("Enter modal parameters for file  %s", inputName);
     Msg("Direction: -6=-Zrot,-Yrot,-Xrot,-Ztran,-Ytran,-Xtran==-1");
     Msg("            0=Scalar,Xtran,Ytran,Ztran,Xrot,Yrot,Zrot=6");
@@ -99,13 +93,19 @@ bool AskModal(ModalParams* m, const char* inputName) {
            AskNumber(in, "RefNodeDirection (range -6:+6): ", true, &m->refDir);
 }
 
-// Function type of record 6 for the display's measurement; 0 when it has none.
-int16_t FunctionType() {
-    switch (cat::Measurement().value()) {
+// "10-Jan-80 02:03:55" from "Thu Jan 10 02:03:55 1980".
+void UffDate(char* out, size_t size, const char* stamp) {
+    std::snprintf(out, size, "%.2s-%.3s-%.2s %.8s", stamp + 8, stamp + 4, stamp + 22, stamp + 11);
+}
+
+}  // namespace
+
+int16_t UffFunctionType(int16_t display) {
+    switch (cat::Measurement(display).value()) {
         case 0:
         case 1: {
-            const PaoEntry& psd = MainPAOlist[viewLst][kPsdPosition];
-            return static_cast<PaoChoice*>(psd.pao)->value() == 1 ? 9 : 12;
+            Pao* psd = MainPAOlist[viewLst][kPsdPosition].pao->element(display);
+            return static_cast<PaoChoice*>(psd)->value() == 1 ? 9 : 12;
         }
         case 2:
         case 3:
@@ -127,12 +127,65 @@ int16_t FunctionType() {
     }
 }
 
-// "10-Jan-80 02:03:55" from "Thu Jan 10 02:03:55 1980".
-void UffDate(char* out, size_t size, const char* stamp) {
-    std::snprintf(out, size, "%.2s-%.3s-%.2s %.8s", stamp + 8, stamp + 4, stamp + 22, stamp + 11);
+UffNodes StoredUffNodes() {
+    UffNodes m;
+    CopyName(m.respName, cat::RespName().value());
+    m.respNum = cat::RespNumber().value();
+    m.respDir = cat::RespDirection().value() - 6;
+    CopyName(m.refName, cat::RefName().value());
+    m.refNum = cat::RefNumber().value();
+    m.refDir = cat::RefDirection().value() - 6;
+    return m;
 }
 
-}  // namespace
+bool WriteUffIdLines(ChunkWriter& w, DiskSocket* in) {
+    w.Str("    -1\r\n    58\r\nNONE\r\nNONE\r\n");
+    const char* stamp = in ? in->timeStamp() : "";
+    if (std::strlen(stamp) < 24) {
+        w.Flush();
+        Msg("Input File Time Stamp Error");
+        return false;
+    }
+    char date[40];
+    UffDate(date, sizeof date, stamp);
+    w.Printf("%s\r\n", date);
+    w.Str("NONE\r\nNONE\r\n");
+    return true;
+}
+
+void WriteUffRecord6(ChunkWriter& w, int16_t type, const UffNodes& m) {
+    w.Printf("%5d         0    0         0 %-10s%10d%4d %-10s%10d%4d\r\n", type, m.respName,
+             int(m.respNum), int(m.respDir), m.refName, int(m.refNum), int(m.refDir));
+}
+
+void WriteUffAxisRecords(ChunkWriter& w, bool real, int32_t count, double xMin, double xInc,
+                         bool timeAxis) {
+    char e1[40], e2[40];
+    PutE13(e1, xMin);
+    PutE13(e2, xInc);
+    w.Printf("%10d%10d         1%s%s  0.00000e+00\r\n", real ? 2 : 5, int(count), e1, e2);
+    w.Printf("%10d    0    0    0 NONE                 NONE                \r\n",
+             timeAxis ? 17 : 18);
+    w.Str("         1    0    0    0 NONE                 NONE                \r\n");
+    w.Str("         0    0    0    0 NONE                 NONE                \r\n");
+    w.Str("         0    0    0    0 NONE                 NONE                \r\n");
+}
+
+void UffValues::Add(float v) {
+    char field[40];
+    PutE13(field, double(v));
+    w_.Str(field);
+    if (++onLine_ == 6) {
+        w_.Str("\r\n");
+        onLine_ = 0;
+    }
+}
+
+void UffValues::End() {
+    w_.Str("\r\n");  // the last, partial line; empty when the values filled every line
+    w_.Str("    -1\r\n");
+    onLine_ = 0;
+}
 
 void PutE13(char* out, double v) {
     // The C library writes two exponent digits where they suffice; exponents of three
@@ -142,31 +195,15 @@ void PutE13(char* out, double v) {
 
 int16_t ExportUff(DisplayBuf& d) {
     ChunkWriter w(d.outSoc);
-    w.Str("    -1\r\n    58\r\nNONE\r\nNONE\r\n");
+    if (!WriteUffIdLines(w, d.inSoc)) return 1;
 
-    const char* stamp = d.inSoc ? d.inSoc->timeStamp() : "";
-    if (std::strlen(stamp) < 24) {
-        w.Flush();
-        Msg("Input File Time Stamp Error");
-        return 1;
-    }
-    char date[40];
-    UffDate(date, sizeof date, stamp);
-    w.Printf("%s\r\n", date);
-    w.Str("NONE\r\nNONE\r\n");
-
-    int16_t type = FunctionType();
+    int16_t type = UffFunctionType(0);
     if (type == 0) return 1;
 
-    ModalParams m;
-    const char* inputName = fileNames.name[0];
+    UffNodes m;
+    const char* inputName = d.names ? d.names->input.c_str() : "";
     if (FindModalEntry(inputName) || cat::ModalValid().value()) {
-        CopyName(m.respName, cat::RespName().value());
-        m.respNum = cat::RespNumber().value();
-        m.respDir = cat::RespDirection().value() - 6;
-        CopyName(m.refName, cat::RefName().value());
-        m.refNum = cat::RefNumber().value();
-        m.refDir = cat::RefDirection().value() - 6;
+        m = StoredUffNodes();
     } else {
         w.Flush();
         if (!AskModal(&m, inputName)) {
@@ -174,8 +211,7 @@ int16_t ExportUff(DisplayBuf& d) {
             return 2;
         }
     }
-    w.Printf("%5d         0    0         0 %-10s%10d%4d %-10s%10d%4d\r\n", type, m.respName,
-             int(m.respNum), int(m.respDir), m.refName, int(m.refNum), int(m.refDir));
+    WriteUffRecord6(w, type, m);
 
     bool real = d.HdrInt(kHdrRealData) == 1;
     int32_t count = d.ExportCount();
@@ -201,29 +237,12 @@ int16_t ExportUff(DisplayBuf& d) {
             xInc = count > 1 ? d.X(1) - d.X(0) : 0.0;
             break;
     }
-    char e1[40], e2[40];
-    PutE13(e1, xMin);
-    PutE13(e2, xInc);
-    w.Printf("%10d%10d         1%s%s  0.00000e+00\r\n", real ? 2 : 5, int(count), e1, e2);
-    w.Printf("%10d    0    0    0 NONE                 NONE                \r\n",
-             d.xtp == xTIME || d.xtp == xLAG ? 17 : 18);
-    w.Str("         1    0    0    0 NONE                 NONE                \r\n");
-    w.Str("         0    0    0    0 NONE                 NONE                \r\n");
-    w.Str("         0    0    0    0 NONE                 NONE                \r\n");
+    WriteUffAxisRecords(w, real, count, xMin, xInc, d.xtp == xTIME || d.xtp == xLAG);
 
-    int32_t values = real ? count : 2 * count;
-    int onLine = 0;
-    char field[40];
-    for (int32_t k = 0; k < values; ++k) {
-        float v = real ? d.Re(k) : (k & 1 ? d.Im(k / 2) : d.Re(k / 2));
-        PutE13(field, double(v));
-        w.Str(field);
-        if (++onLine == 6) {
-            w.Str("\r\n");
-            onLine = 0;
-        }
-    }
-    w.Str("\r\n");  // the last, partial line; empty when the values filled every line
-    w.Str("    -1\r\n");
+    UffValues values(w);
+    int32_t n = real ? count : 2 * count;
+    for (int32_t k = 0; k < n; ++k)
+        values.Add(real ? d.Re(k) : (k & 1 ? d.Im(k / 2) : d.Re(k / 2)));
+    values.End();
     return 0;
 }

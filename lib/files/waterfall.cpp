@@ -15,16 +15,23 @@
 //
 // Trace numbers count down through the stored order; bit 15 of ringPos says that the
 // numbering starts at W (its low bits) and wraps.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "files/buffer.h"
 #include "files/bufexport.h"
+#include "files/display_export.h"
+#include "files/export_names.h"
 #include "files/export_options.h"
 #include "files/filetype.h"
 #include "files/numfmt.h"
+#include "files/plot_svg.h"
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/bytes.h"
@@ -37,8 +44,11 @@ namespace {
 constexpr int kEntriesPerBlock = 204;
 constexpr int kTraceEntryLen = 20;
 constexpr int32_t kPointsPerBlock = kSampleBlockLen / 8;
-constexpr int32_t kTextStart = 2 * kSampleBlockLen;  // text gathered behind the viewed values
-constexpr int32_t kTextChunk = 30000;
+// The text is gathered in a buffer of its own and written to the file straight from it, a
+// chunk of at least kTextChunk bytes at a time; a line or a trace's heading never needs
+// more than the slack behind it.
+constexpr int32_t kTextChunk = 65536;
+constexpr int32_t kTextSlack = 4096;
 
 const char kHeadersTag[] = "WaterFall Headers:";
 const char kDataTag[] = "WaterFall Data:";
@@ -59,6 +69,7 @@ bool ReadNumber(bool (*readLine)(std::string*), int32_t* value) {
     std::string line;
     if (!readLine(&line)) {
         Msg("No answer on standard input: display skipped");
+        MarkConversionFailed();  // a question left unanswered is no completed conversion
         return false;
     }
     const char* s = line.c_str();
@@ -89,9 +100,20 @@ bool AxisFits(int16_t display, int16_t xtp) {
     }
 }
 
+// Takes the settings text of a plotted waterfall: its first lines still reach the console.
+class DiscardSocket : public FileSocket {
+public:
+    int16_t open() override { return 0; }
+    int16_t write(const void*, uint16_t) override { return 0; }
+    int16_t writeStr(const char*) override { return 0; }
+    int16_t writeText(const char*) override { return 0; }
+    int16_t close() override { return 0; }
+    int16_t reset() override { return 0; }
+};
+
 }  // namespace
 
-int16_t BufferExport::ExportWaterfall() {
+int16_t BufferExport::ReadWaterfall() {
     // dataBlocks of A and B, the two display records, two bytes not used.
     uint8_t raw[8 + 2 * kWfDisplayLen + 2];
     bool ok = hdrSoc->read(raw, sizeof raw) == 0;
@@ -153,7 +175,17 @@ int16_t BufferExport::ExportWaterfall() {
     }
     delete hdrSoc;
     hdrSoc = nullptr;
+    return 0;
+}
 
+int16_t BufferExport::ExportWaterfall() {
+    DiscardSocket discard;
+    FileSocket* textSoc = outSoc;
+    if (exportOptions.outFormat == kPlotFormat) {
+        delete plot;
+        plot = new WaterfallPlot;
+        textSoc = &discard;
+    }
     for (int16_t d = 0; d < 2; ++d) {
         uint32_t count = wfDisp[d].traceCount;
         if (!count) continue;
@@ -170,19 +202,21 @@ int16_t BufferExport::ExportWaterfall() {
             if (first > last) last = first;
         }
         blocks = int32_t(wfData[d] & 0xFFFF);
-        if (!exportOptions.dataOnly && last >= 0) {
+        // MAT and UFF outputs hold the traces alone; a plot's settings text is discarded.
+        if (!exportOptions.dataOnly && last >= 0 &&
+            (exportOptions.outFormat == 0 || exportOptions.outFormat == kPlotFormat)) {
             int16_t g = Group(d);
             uint16_t mask = uint16_t(1u << g);  // the group is 0..2, checked with the axis
-            WriteSettingsText(outSoc, measLst, SettingsLabels(measLst), mask, d);
-            WriteSettingsText(outSoc, inputLst, SettingsLabels(inputLst), mask, 0);
-            WriteSettingsText(outSoc, trigLst, SettingsLabels(trigLst), mask, 0);
-            WriteSettingsText(outSoc, srcLst, SettingsLabels(srcLst), mask, 0);
+            WriteSettingsText(textSoc, measLst, SettingsLabels(measLst), mask, d);
+            WriteSettingsText(textSoc, inputLst, SettingsLabels(inputLst), mask, 0);
+            WriteSettingsText(textSoc, trigLst, SettingsLabels(trigLst), mask, 0);
+            WriteSettingsText(textSoc, srcLst, SettingsLabels(srcLst), mask, 0);
         }
         if (TransferTag(inSoc, kDataTag, 0) != 0) {
             Msg("%s", kInvalid);
             return 3;
         }
-        if (exportOptions.showViewed && cat::ViewType(d).value(dLive) >= 7) {
+        if (exportOptions.showViewed && cat::ViewType(d).value(dLive) >= 7 && !plot) {
             exportOptions.showViewed = 0;
             Msg("%s viewed data not shown", cat::ViewType(d).text(0, dLive));
         }
@@ -193,7 +227,8 @@ int16_t BufferExport::ExportWaterfall() {
             return 3;
         }
     }
-    return 0;
+    if (plot) plot->Write(outSoc);
+    return outSoc->isGood() ? 0 : kOutputFailed;
 }
 
 void BufferExport::AskRange(int16_t display) {
@@ -255,12 +290,21 @@ int16_t BufferExport::WaterfallAxis(int16_t display) {
 int16_t BufferExport::ExportTraces(int16_t d) {
     if (WaterfallAxis(d) != 0) return 1;
     const WfDisplay& w = wfDisp[d];
+    if (plot && last >= 0) {
+        // Octave bands and logarithmic sweeps are drawn against a log frequency axis.
+        int16_t g = Group(d);
+        bool logX = g == 1 || (g == 2 && cat::SweepType(d).value(dLive) == 1);
+        int16_t kind = g == 1 ? int16_t(xOCT) : g == 2 ? int16_t(xSWEEP) : w.xtp;
+        plot->BeginDisplay(d, first, last, kind, logX, groupA == 1);
+    }
+    bool drawing = false;
     const int32_t count = int32_t(w.traceCount);
     const int32_t ringW = w.ringPos & 0x7FFF;
     bool wrapped = (w.ringPos & 0x8000) != 0;
     int32_t t0 = wrapped ? ringW : count;
     const int32_t stop = wrapped ? ringW : first;
     const bool viewed = exportOptions.showViewed != 0;
+    const bool pointByPoint = ViewedPointByPoint(d);
     const char letter = char('A' + d);
     const char* viewName = cat::ViewType(d).text(0, dLive);
     // Points of a trace beyond these indexes are not exported.
@@ -269,12 +313,20 @@ int16_t BufferExport::ExportTraces(int16_t d) {
     uint8_t* const points8 = bb;
     float* const viewedVals = reinterpret_cast<float*>(bb + kSampleBlockLen);
     ASSERT(reinterpret_cast<uintptr_t>(viewedVals) % alignof(float) == 0);
-    char* const text = reinterpret_cast<char*>(bb) + kTextStart;
+    std::unique_ptr<char[]> textBuf(new char[kTextChunk + kTextSlack]);
+    char* const text = textBuf.get();
     char* c = text;
     auto flush = [&] {
-        if (c != text) outSoc->write(text, uint16_t(c - text));
+        if (c != text) outSoc->writeLarge(text, size_t(c - text));
         c = text;
     };
+
+    // The x column is the same for every trace of the display: each of its texts is made
+    // once, at its first use. "%15.7lg" of any double fills exactly its 15 characters;
+    // the 16th byte of a slot says that the text is made.
+    constexpr int kXSlot = 16;
+    const int32_t xCount = points > 1 ? points : 1;  // i stays below this
+    std::vector<char> xText(size_t(xCount) * kXSlot, '\0');
 
     int32_t i = points, t = -1;
     bool inRange = false, done = false;
@@ -282,6 +334,7 @@ int16_t BufferExport::ExportTraces(int16_t d) {
         if (inSoc->read(bb, kSampleBlockLen) != 0) {
             flush();
             Msg("Problem reading data: process aborted");
+            MarkConversionFailed();  // the complete blocks stay, but the run failed
             delete axis;
             axis = nullptr;
             return 0;
@@ -292,7 +345,15 @@ int16_t BufferExport::ExportTraces(int16_t d) {
             axis = nullptr;
             return kOutputFailed;
         }
-        if (viewed) ViewedValues(viewedVals, points8, kPointsPerBlock, d);
+        // The viewed values are computed for the points exported only, a run at a time,
+        // where each depends on its point alone.
+        int32_t viewedTo = 0;  // points of the block whose viewed values are made
+        if (plot) {
+            PlotViewedValues(viewedVals, points8, kPointsPerBlock, d);
+        } else if (viewed && !pointByPoint) {
+            ViewedValues(viewedVals, points8, kPointsPerBlock, d);
+            viewedTo = kPointsPerBlock;
+        }
         for (int32_t p = 0; p < kPointsPerBlock && !done; ++p) {
             if (i >= points) {  // a trace starts
                 if (!wrapped && stop >= t0) {
@@ -306,7 +367,17 @@ int16_t BufferExport::ExportTraces(int16_t d) {
                 i = 0;
                 t = --t0;
                 inRange = first <= t && t <= last;
-                if (inRange) {
+                drawing = plot && inRange && plot->Wanted(t);
+                if (inRange && plot) {
+                    // The console shows what the text export shows; the file gets the plot.
+                    float avg = t >= 1 && t <= count ? traceAvg[d][t - 1] : avgCap[d];
+                    MsgRaw("\r\n-----Waterfall:%c Trace #%d Data -----\r\n", letter, int(t));
+                    if (groupA == 1)
+                        MsgRaw("-- Integration time: %8.5f (s) -- \r\n", double(avg));
+                    else
+                        MsgRaw("-- Num of Avg.: %ld --\r\n", long(avg));
+                    if (drawing) plot->BeginTrace(t, avg);
+                } else if (inRange) {
                     char line[160];
                     int n = std::snprintf(line, sizeof line,
                                           "\r\n-----Waterfall:%c Trace #%d Data -----\r\n",
@@ -349,11 +420,35 @@ int16_t BufferExport::ExportTraces(int16_t d) {
                     if (c - text >= kTextChunk) flush();
                 }
             }
-            if (inRange && i <= bound) {
+            if (drawing && i <= bound) {
+                plot->Point(axis->x(i), viewedVals[p]);
+            } else if (inRange && i <= bound && !plot) {
                 const uint8_t* pt = points8 + 8 * p;
                 float re = GetLEFloat(pt), im = GetLEFloat(pt + 4);
-                c += viewed ? FormatPointLineViewed(axis->x(i), re, im, viewedVals[p], c)
-                            : FormatPointLine(axis->x(i), re, im, c);
+                if (viewed && p >= viewedTo) {
+                    // This trace's exported points from here, as far as the block holds them.
+                    int64_t last = std::min<int64_t>(bound, int64_t(points) - 1);
+                    int32_t run = int32_t(std::min<int64_t>(kPointsPerBlock - p, last - i + 1));
+                    if (run < 1) run = 1;
+                    ViewedValues(viewedVals + p, pt, run, d);
+                    viewedTo = p + run;
+                }
+                char* x = i < xCount ? &xText[size_t(i) * kXSlot] : nullptr;
+                if (x && !x[kXSlot - 1]) {
+                    char made[kNumTextMax];
+                    if (FormatGeneral7(axis->x(i), made) == kXSlot - 1) {
+                        std::memcpy(x, made, kXSlot - 1);
+                        x[kXSlot - 1] = 1;
+                    }
+                }
+                if (x && x[kXSlot - 1]) {
+                    std::memcpy(c, x, kXSlot - 1);
+                    c += kXSlot - 1;
+                } else {
+                    c += FormatGeneral7(axis->x(i), c);
+                }
+                c += viewed ? FormatPointValuesViewed(re, im, viewedVals[p], c)
+                            : FormatPointValues(re, im, c);
                 if (c - text >= kTextChunk) flush();
             }
             ++i;
@@ -364,4 +459,136 @@ int16_t BufferExport::ExportTraces(int16_t d) {
     delete axis;
     axis = nullptr;
     return outSoc->isGood() ? 0 : kOutputFailed;
+}
+
+// ---- MAT and UFF -------------------------------------------------------------------------
+
+int16_t BufferExport::CheckWaterfallUff() {
+    // Octave and swept-sine measurements have no function type, whatever their index. A
+    // waterfall of captures shows as the time measurement in the FFT group (type 1).
+    for (int16_t d = 0; d < 2; ++d) {
+        if (!wfDisp[d].traceCount) continue;
+        int16_t type = Group(d) != 0 ? 0 : wfDisp[d].xtp == xCAPT ? 1 : UffFunctionType(d);
+        if (type != 0) continue;
+        Msg("Cannot write the %s measurement of display %c as UFF (no function type)",
+            cat::Measurement(d).text(150, dLive), 'A' + d);
+        Msg("Process aborted");
+        return 1;
+    }
+    return 0;
+}
+
+// The same walk through the stored traces as the text export, with the points of each
+// trace in range gathered and written as one MAT matrix or one dataset 58 when the trace
+// ends. Points a trace lacks (data that end early or cannot be read) are NaN.
+int16_t BufferExport::ExportTracesBinary(int16_t d) {
+    if (WaterfallAxis(d) != 0) return 1;
+    const WfDisplay& w = wfDisp[d];
+    const int32_t count = int32_t(w.traceCount);
+    const int32_t ringW = w.ringPos & 0x7FFF;
+    bool wrapped = (w.ringPos & 0x8000) != 0;
+    int32_t t0 = wrapped ? ringW : count;
+    const int32_t stop = wrapped ? ringW : first;
+    const bool viewed = exportOptions.showViewed != 0 && exportOptions.outFormat == 2;
+    const char letter = char('A' + d);
+    const int32_t bound = groupA == 0 ? lines + 1 : groupA == 1 ? lines - 1 : INT32_MAX;
+    const int32_t rows = std::max(0, bound == INT32_MAX ? points : std::min(points, bound + 1));
+
+    uint8_t* const points8 = bb;
+    float* const viewedVals = reinterpret_cast<float*>(bb + kSampleBlockLen);
+    const size_t n = size_t(rows);
+    std::vector<float> re(n), im(n), vw(viewed ? n : 0);
+    int32_t i = points, t = -1, have = 0;
+    bool inRange = false, done = false;
+    auto emit = [&] {
+        if (!inRange) return;
+        for (int32_t k = have; k < rows; ++k) re[size_t(k)] = im[size_t(k)] = std::nanf("");
+        for (int32_t k = have; k < rows && viewed; ++k) vw[size_t(k)] = std::nanf("");
+        WriteTrace(d, t, rows, re.data(), im.data(), viewed ? vw.data() : nullptr);
+        inRange = false;
+    };
+
+    for (int32_t b = 0; b < blocks; ++b) {
+        if (inSoc->read(bb, kSampleBlockLen) != 0) {
+            Msg("Problem reading data: process aborted");
+            emit();
+            delete axis;
+            axis = nullptr;
+            return 0;
+        }
+        if (done) continue;  // the rest of the display's blocks are read, not shown
+        if (viewed) ViewedValues(viewedVals, points8, kPointsPerBlock, d);
+        for (int32_t p = 0; p < kPointsPerBlock && !done; ++p) {
+            if (i >= points) {  // a trace starts
+                emit();
+                if (!wrapped && stop >= t0) {
+                    done = true;
+                    break;
+                }
+                if (t0 <= 0) {
+                    t0 = count;
+                    wrapped = false;
+                }
+                i = 0;
+                t = --t0;
+                have = 0;
+                inRange = first <= t && t <= last;
+                if (inRange) {
+                    MsgRaw("\r\n-----Waterfall:%c Trace #%d Data -----\r\n", letter, int(t));
+                    float avg = t >= 1 && t <= count ? traceAvg[d][t - 1] : avgCap[d];
+                    if (groupA == 1)
+                        MsgRaw("-- Integration time: %8.5f (s) -- \r\n", double(avg));
+                    else
+                        MsgRaw("-- Num of Avg.: %ld --\r\n", long(avg));
+                }
+            }
+            if (inRange && i < rows) {
+                const uint8_t* pt = points8 + 8 * p;
+                re[size_t(i)] = GetLEFloat(pt);
+                im[size_t(i)] = GetLEFloat(pt + 4);
+                if (viewed) vw[size_t(i)] = viewedVals[p];
+                have = i + 1;
+            }
+            ++i;
+        }
+    }
+    emit();
+    MsgRaw("\n");
+    delete axis;
+    axis = nullptr;
+    return outSoc->isGood() ? 0 : kOutputFailed;
+}
+
+// MAT: a matrix named by the display letter and the trace number ("a_12"), columns x,
+// real part and (with the viewed column) the viewed values, and the imaginary block.
+// UFF: a dataset 58 of the display's function type, complex single-precision ordinate,
+// abscissa from the trace's first x value in steps of the axis.
+void BufferExport::WriteTrace(int16_t d, int32_t trace, int32_t rows, const float* re,
+                              const float* im, const float* viewed) {
+    ChunkWriter w(outSoc);
+    if (exportOptions.outFormat == 2) {
+        static ExportNames none;
+        ExportNames& n = names ? *names : none;
+        std::string want = std::string(1, char('a' + d)) + "_" + std::to_string(trace);
+        WriteMatMatrixHeader(w, rows, viewed ? 3 : 2, true, n.TakeMatName(MatValidName(want)));
+        for (int32_t k = 0; k < rows; ++k) w.Float(float(axis->x(k)));
+        for (int32_t k = 0; k < rows; ++k) w.Float(re[k]);
+        for (int32_t k = 0; viewed && k < rows; ++k) w.Float(viewed[k]);
+        for (int32_t k = 0; k < rows; ++k) w.Float(0.0f);
+        for (int32_t k = 0; k < rows; ++k) w.Float(im[k]);
+        for (int32_t k = 0; viewed && k < rows; ++k) w.Float(0.0f);
+        return;
+    }
+    if (!WriteUffIdLines(w, inSoc)) return;
+    WriteUffRecord6(w, UffFunctionType(d), BufferUffNodes(names));
+    const int16_t xtp = wfDisp[d].xtp;
+    double x0 = rows > 0 ? axis->x(0) : 0.0;
+    double step = rows > 1 ? axis->x(1) - x0 : 0.0;
+    WriteUffAxisRecords(w, false, rows, x0, step, xtp == xTIME || xtp == xLAG);
+    UffValues values(w);
+    for (int32_t k = 0; k < rows; ++k) {
+        values.Add(re[k]);
+        values.Add(im[k]);
+    }
+    values.End();
 }

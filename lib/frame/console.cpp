@@ -41,9 +41,20 @@ void ConsoleEnd() {
     ConsoleFlush();
 }
 
+namespace {
+ConsoleReader consoleReader = nullptr;
+}
+
+ConsoleReader SetConsoleReader(ConsoleReader reader) {
+    ConsoleReader old = consoleReader;
+    consoleReader = reader;
+    return old;
+}
+
 bool ConsoleReadLine(std::string* line) {
     std::fflush(stdout);  // the question must be visible before the program waits
     line->clear();
+    if (consoleReader) return consoleReader(line);
     int c = std::getchar();
     if (c == EOF) return false;
     while (c != EOF && c != '\n') {

@@ -24,3 +24,8 @@ void ConsoleEnd();
 // Reads one line of standard input without its line end (LF or CR LF); false at the end
 // of the input when nothing was read.
 bool ConsoleReadLine(std::string* line);
+
+// Where ConsoleReadLine takes its answers from: standard input while this is null, the
+// function otherwise (a test that answers the dialogues itself). Returns the previous one.
+using ConsoleReader = bool (*)(std::string* line);
+ConsoleReader SetConsoleReader(ConsoleReader reader);

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <strings.h>
 
 #include "frame/console.h"
 #include "platform/env.h"
@@ -16,11 +19,14 @@
 
 FileNames fileNames;
 uint16_t debugFlags = 0;
+const char* const kRevision = "2.10";
 
 namespace {
 
 const Tool kNoTool{};
 const Tool* currentTool = &kNoTool;
+bool conversionFailed = false;
+bool switchesEnded = false;  // a "--" on the command line: the tokens after it are names
 
 // '-' and '/' start a switch, unless the platform takes a '/' token for an absolute path.
 bool IsSwitch(const char* token) {
@@ -45,21 +51,11 @@ void HandleIniLine(char* line, FileNames* names, int16_t* count, int16_t maxName
     }
 }
 
-// Up to size - 1 characters of the file, through the next line feed: a longer line comes
-// in pieces. False at the end of the file with nothing read.
-bool ReadIniLine(platform::File* f, char* line, size_t size) {
-    size_t n = 0;
-    while (n + 1 < size) {
-        int c = f->GetChar();
-        if (c < 0) break;
-        line[n++] = char(c);
-        if (c == '\n') break;
-    }
-    line[n] = '\0';
-    return n > 0;
-}
+}  // namespace
 
-// Reads the ini file line by line (at most 99 characters a line, LF or CR LF ends).
+// Reads the ini file line by line. A line is read whole, however long, so the tail of a
+// long "//" comment never turns into names or switches; LF or CR LF ends a line, and the
+// DOS end-of-file byte 0x1A ends the file.
 void ParseIniFile(const std::string& iniName, FileNames* names, int16_t* count,
                   int16_t maxNames) {
     // Only a file opens: a directory of that name is skipped as silently as a missing file.
@@ -70,15 +66,22 @@ void ParseIniFile(const std::string& iniName, FileNames* names, int16_t* count,
     std::string lower = iniName;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     Msg("Parsing %s", lower.c_str());
-    char line[100];
-    while (ReadIniLine(f.get(), line, sizeof line)) {
-        size_t n = std::strlen(line);
-        if (n && line[n - 1] == '\n') line[--n] = '\0';
-        if (n && line[n - 1] == '\r') line[--n] = '\0';
-        HandleIniLine(line, names, count, maxNames);
+    constexpr int kDosEof = 0x1A;
+    std::string line;
+    bool end = false;
+    while (!end) {
+        line.clear();
+        int c;
+        while ((c = f->GetChar()) >= 0 && c != '\n' && c != kDosEof) line.push_back(char(c));
+        end = c != '\n';
+        if (end && line.empty()) break;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        HandleIniLine(&line[0], names, count, maxNames);
     }
     f->Close().Ignore();  // read to its end; nothing to lose
 }
+
+namespace {
 
 // The program's path with its extension replaced by ".ini" (appended when there is none).
 std::string IniName(const char* argv0) {
@@ -90,14 +93,39 @@ std::string IniName(const char* argv0) {
     return self + ".ini";
 }
 
+// --help and --version: the text, then the program ends with exit code 0, as a Unix
+// tool does (the DOS switch /? ends with 1).
+[[noreturn]] void StopWithInfo(const Tool& tool, bool version, const char* argv0) {
+    if (version) {
+        std::string name = tool.name && *tool.name ? tool.name : argv0 ? argv0 : "";
+        size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos) name.erase(0, slash + 1);
+        MsgRaw("%s revision %s, built %s %s\n", name.c_str(), kRevision, __DATE__, __TIME__);
+        ConsoleFlush();  // the line ends already
+    } else {
+        if (tool.help) tool.help();
+        ConsoleEnd();
+    }
+    std::exit(0);
+}
+
 }  // namespace
 
 void SetTool(const Tool* tool) { currentTool = tool ? tool : &kNoTool; }
 const Tool& CurrentTool() { return *currentTool; }
 
 int16_t HandleArg(const char* token, FileNames* names, int16_t* count, int16_t maxNames) {
-    if (IsSwitch(token)) {
+    if (!switchesEnded && IsSwitch(token)) {
         const Tool& tool = CurrentTool();
+        // "/data/out.asc" with no /data: not the switch /d with the text "ata/out.asc".
+        char letter = token[1];
+        if (token[0] == '/' && letter != '\0' && letter != '/' &&
+            std::strchr(token + 2, '/') != nullptr &&
+            !(tool.pathSwitches && std::strchr(tool.pathSwitches, letter))) {
+            std::string first(token, std::strcspn(token + 1, "/") + 1);
+            Msg("---Bad switch #%s (no directory %s for a file name)", token + 1, first.c_str());
+            return 1;
+        }
         return tool.doSwitch ? tool.doSwitch(token) : CommonSwitch(token, false);
     }
     if (*count >= maxNames) {
@@ -109,12 +137,9 @@ int16_t HandleArg(const char* token, FileNames* names, int16_t* count, int16_t m
         Msg("---file name too long (at most %d characters) %s", kNameSlotSize - 1, token);
         return 1;
     }
-    char* slot = names->name[*count];
-    std::memcpy(slot, token, len + 1);
-    if (CurrentTool().upperCaseNames) {
-        for (char* p = slot; *p; ++p)
-            if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
-    }
+    // Kept as typed: a new file gets the name the user gave; existing files are found
+    // whatever the case.
+    std::memcpy(names->name[*count], token, len + 1);
     ++*count;
     names->count = *count;
     return 0;
@@ -122,13 +147,28 @@ int16_t HandleArg(const char* token, FileNames* names, int16_t* count, int16_t m
 
 int16_t ParseArgs(int argc, char** argv, FileNames* names, int16_t maxNames) {
     const Tool& tool = CurrentTool();
+    // --version answers before anything is parsed or announced.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) StopWithInfo(tool, true, argv[0]);
     int16_t count = 0;
     names->count = 0;
     if (tool.onStage) tool.onStage(ParseStage::IniFile, argc - 1);
     ParseIniFile(IniName(argc > 0 ? argv[0] : nullptr), names, &count, maxNames);
     if (tool.onStage) tool.onStage(ParseStage::CommandLine, argc - 1);
     int16_t result = 0;
-    for (int i = 1; i < argc; ++i) result |= HandleArg(argv[i], names, &count, maxNames);
+    switchesEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!switchesEnded) {
+            const std::string token = argv[i];
+            if (token == "--") {
+                switchesEnded = true;
+                continue;
+            }
+            if (token == "--help" || token == "-h") StopWithInfo(tool, false, argv[0]);
+        }
+        result |= HandleArg(argv[i], names, &count, maxNames);
+    }
+    switchesEnded = false;
     names->count = count;
     return (result & 1) ? int16_t(-1) : count;
 }
@@ -173,7 +213,9 @@ int16_t CommonSwitch(const char* token, bool debugSwitches) {
         return 1;
     }
     if (debugSwitches && (c == 'B' || c == 'b')) {
-        debugFlags = uint16_t(SwitchValue(token + 2));
+        // A value beyond the word's 16 bits sets them all instead of wrapping round.
+        int32_t v = SwitchValue(token + 2);
+        debugFlags = uint16_t(v > UINT16_MAX ? UINT16_MAX : v);
         return 0;
     }
     Msg("---Bad switch #%s", token[0] ? token + 1 : token);
@@ -182,7 +224,19 @@ int16_t CommonSwitch(const char* token, bool debugSwitches) {
 
 int16_t RunBatch(FileNames* names, const char* ext) {
     std::string pattern = names->name[0];
-    std::vector<std::string> matches = platform::GetEnv()->FindFiles(pattern);
+    std::vector<std::string> matches;
+    if (std::strpbrk(pattern.c_str(), "*?") == nullptr) {
+        // A plain name is its own match, hidden (".RUN1.46D") or not, spelled as on disk.
+        if (platform::GetEnv()->Stat(pattern).regular) {
+            std::string native = platform::GetEnv()->NativePath(pattern);
+            size_t cut = native.find_last_of("/\\");
+            matches.push_back(native.substr(cut == std::string::npos
+                                                ? platform::DrivePrefixLength(native)
+                                                : cut + 1));
+        }
+    } else {
+        matches = platform::GetEnv()->FindFiles(pattern);
+    }
     if (matches.empty()) {
         Msg("Error opening input file: Process aborted");
         return 1;
@@ -194,38 +248,75 @@ int16_t RunBatch(FileNames* names, const char* ext) {
         prefix = pattern.substr(0, slash + 1);
     else
         prefix = pattern.substr(0, platform::DrivePrefixLength(pattern));
-    for (std::string entry : matches) {
-        // A match is stored like a typed name: upper-cased where the program does so, as
-        // the DOS search reported it, so its output gets an upper-case name too.
-        if (CurrentTool().upperCaseNames)
-            for (char& ch : entry)
-                if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    std::vector<std::string> written;  // the derived outputs of this batch
+    for (const std::string& entry : matches) {
         std::string in = prefix + entry;
+        // The output's extension follows the case of the name found: run1.46d gives
+        // run1.asc, RUN1.46D and Run1.46d give RUN1.ASC and Run1.ASC.
+        std::string outExt = ext ? ext : "";
+        bool upper = false;
+        for (char ch : entry) upper = upper || (ch >= 'A' && ch <= 'Z');
+        if (!upper)
+            for (char& ch : outExt) ch = char(std::tolower(static_cast<unsigned char>(ch)));
         size_t outLen = 0;
         if (ext) {
             size_t base = in.find_last_of("/\\");
             base = base == std::string::npos ? 0 : base + 1;
+            while (base < in.size() && in[base] == '.') ++base;  // a hidden name's own dot
             size_t dot = in.find('.', base);
-            outLen = (dot == std::string::npos ? in.size() : dot) + 1 + std::strlen(ext);
+            outLen = (dot == std::string::npos ? in.size() : dot) + 1 + outExt.size();
         }
         if (in.size() >= size_t(kNameSlotSize) || outLen >= size_t(kNameSlotSize)) {
             Msg("---file name too long (at most %d characters) %s", kNameSlotSize - 1,
                 in.c_str());
+            MarkConversionFailed();
             return 0;
         }
         std::memcpy(names->name[0], in.c_str(), in.size() + 1);
         if (ext) {
             std::memcpy(names->name[1], in.c_str(), in.size() + 1);
-            ChangeExt(names->name[1], ext);
+            ChangeExt(names->name[1], outExt.c_str());
+            // Two inputs that differ only in their extension (RUN1.46C, RUN1.46D) lead to one
+            // output: the second would replace what the first wrote.
+            if (RefuseRepeatedOutput(names->name[1], names->name[0], &written)) {
+                MarkConversionFailed();
+                break;
+            }
         }
         const Tool& tool = CurrentTool();
-        if (!tool.convertFile || tool.convertFile(names->name[0], names->name[1]) != 0) break;
+        if (!tool.convertFile || tool.convertFile(names->name[0], names->name[1]) != 0) {
+            MarkConversionFailed();
+            break;
+        }
+        if (ext) written.emplace_back(names->name[1]);
     }
     return 0;
 }
 
+bool RefuseRepeatedOutput(const char* output, const char* input,
+                          std::vector<std::string>* written) {
+    for (const std::string& earlier : *written) {
+        if (strcasecmp(earlier.c_str(), output) != 0) continue;
+        Msg("Output file %s was written earlier in this run: %s not converted: Process aborted",
+            output, input);
+        return true;
+    }
+    return false;
+}
+
+void MarkConversionFailed() { conversionFailed = true; }
+bool AnyConversionFailed() { return conversionFailed; }
+int ExitStatus(int code) { return code != 0 ? code : conversionFailed ? 2 : 0; }
+
+bool RefuseWildcardOutput(const char* output) {
+    if (std::strpbrk(output, "*?") == nullptr) return false;
+    Msg("Output file name %s holds a wildcard where no pattern is allowed: Process aborted",
+        output);
+    return true;
+}
+
 void PrintBanner(const char* title) {
-    Msg("%s%s %s   Revision %s", title, __DATE__, __TIME__, "2.10");
+    Msg("%s%s %s   Revision %s", title, __DATE__, __TIME__, kRevision);
 }
 
 void ChangeExt(char* name, const char* ext) {
@@ -234,6 +325,7 @@ void ChangeExt(char* name, const char* ext) {
     char* base = name;
     for (char* p = name; *p; ++p)
         if (*p == '/' || *p == '\\') base = p + 1;
+    while (*base == '.') ++base;  // the dot that starts a hidden name is no extension
     char* dot = std::strchr(base, '.');
     if (!dot) {
         dot = base + std::strlen(base);

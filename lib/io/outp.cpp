@@ -32,6 +32,18 @@ bool bbInUse = false;
 
 // ---- FileSocket defaults --------------------------------------------------------------
 
+int16_t FileSocket::writeLarge(const void* buf, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(buf);
+    int16_t r = 0;
+    while (n > 0) {
+        uint16_t part = uint16_t(std::min<size_t>(n, size_t(kMaxMove)));
+        r |= write(p, part);
+        p += part;
+        n -= part;
+    }
+    return r;
+}
+
 int16_t FileSocket::read(void*, int32_t) { return 0; }
 int16_t FileSocket::readWord(char* buf) {
     buf[0] = '\0';
@@ -89,7 +101,7 @@ int16_t DiskSocket::open() {
         return 1;
     }
     writeError.clear();
-    if (mode == 1 || mode == 2) return openOutput();
+    if (mode == 1 || mode == 2) return openOutput(nullptr);
     platform::Status s = platform::GetEnv()->Open(path, platform::OpenMode::Read, &file);
     if (!s.ok()) {
         state |= kFailBit;
@@ -100,17 +112,20 @@ int16_t DiskSocket::open() {
     return 0;
 }
 
-int16_t DiskSocket::openOutput() {
+int16_t DiskSocket::openOutput(const Probe* probe) {
     platform::Env* env = platform::GetEnv();
-    target = env->NativePath(path);
-    // Through a symbolic link the file it names is replaced, and the link stays.
-    std::string linked = env->LinkTarget(target);
+    // The name is resolved once; what follows is asked of the native path.
+    const std::string given = env->NativePath(path);
+    target = given;
+    // Through a symbolic link the file it names is replaced, and the link stays. Where the
+    // checks found nothing of that name, no link leads anywhere.
+    std::string linked = probe && !probe->info.exists ? std::string() : env->LinkTarget(target);
     if (!linked.empty()) target = linked;
-    platform::FileInfo info = env->Stat(target);
+    // The status the checks took of the name is that of the file a link leads to.
+    platform::FileInfo info = probe ? probe->info : env->Stat(target);
     platform::Status s;
     // Names of the system's devices and open streams (/dev/stdout, /proc/self/fd/1; NUL and
     // CON on Windows) mean the stream itself, even where it leads to a regular file.
-    const std::string given = env->NativePath(path);
     const bool device = platform::IsDeviceName(given);
     if (device || (info.exists && !info.regular)) {
         // A terminal, a pipe, a device: a stream, written as it comes.
@@ -131,7 +146,16 @@ int16_t DiskSocket::openOutput() {
         // Without a known size the new file is taken to be as large as the old.
         bool inPlace = false;
         uint64_t free = 0;
-        if (info.exists && env->FreeSpace(target, &free)) {
+        bool freeOk = false;
+        if (info.exists) {
+            if (probe && probe->freeTaken) {
+                freeOk = probe->freeOk;
+                free = probe->free;
+            } else {
+                freeOk = env->FreeSpace(target, &free);
+            }
+        }
+        if (freeOk) {
             uint64_t need = expectBytes ? expectBytes : info.size;
             inPlace = free < need && (spreads || free + info.size >= need);
         }
@@ -395,13 +419,20 @@ int16_t SpanSocket::readToken(char* buf, int16_t size) {
 
 int16_t SpanSocket::openGuarded(uint32_t need) {
     if (mode == 1 || mode == 2) {
-        platform::FileInfo info = platform::GetEnv()->Stat(path);
-        if (info.exists && !platform::IsWritable(path)) {
+        platform::Env* env = platform::GetEnv();
+        Probe probe;
+        probe.info = env->Stat(path);
+        if (probe.info.exists && !platform::IsWritable(path)) {
             Msg("File access denied: Process aborted");
             return 12;
         }
-        bool ok = true;
-        uint32_t roomFor = RoomFor(path.c_str(), &ok);
+        probe.freeTaken = true;
+        probe.freeOk = env->FreeSpace(path, &probe.free);
+        bool ok = probe.freeOk;
+        // The room for the output: the free space and the file it replaces, as RoomFor.
+        uint32_t free = ok ? Saturate(probe.free) : 0;
+        uint32_t size = probe.info.exists && probe.info.regular ? Saturate(probe.info.size) : 0;
+        uint32_t roomFor = Saturate(uint64_t(free) + size);
         if (!ok) {
             Msg("Cannot find the drive or directory of %s: Process aborted", path.c_str());
             return 10;
@@ -410,6 +441,13 @@ int16_t SpanSocket::openGuarded(uint32_t need) {
             Msg("Insufficient Disk Space:");
             return 10;
         }
+        kind = -1;
+        if (file) {
+            state |= kFailBit;
+            return 1;
+        }
+        writeError.clear();
+        return openOutput(&probe);
     } else if (FileSize(path.c_str()) == 0) {
         Msg("Error Reading File: %s", path.c_str());
         return 11;

@@ -30,6 +30,8 @@ public:
     virtual ~FileSocket() = default;
     virtual int16_t open() = 0;
     virtual int16_t write(const void* buf, uint16_t n) = 0;
+    // Writes n bytes, any number: a file writes them in one call, others in parts.
+    virtual int16_t writeLarge(const void* buf, size_t n);
     virtual int16_t writeStr(const char* s) = 0;
     virtual int16_t writeText(const char* s) = 0;
     virtual int16_t close() = 0;
@@ -59,6 +61,7 @@ public:
 
     int16_t open() override;
     int16_t write(const void* buf, uint16_t n) override;
+    int16_t writeLarge(const void* buf, size_t n) override { return writeBytes(buf, n); }
     int16_t writeStr(const char* s) override;
     int16_t writeText(const char* s) override;
     // Ends the file. An output is kept only when every write, the last flush, the close
@@ -108,7 +111,16 @@ public:
 protected:
     enum class Output { None, Direct, Temp, InPlace, Append };
 
-    int16_t openOutput();
+    // What the checks before an output's open learnt of its name, for the open to use
+    // rather than ask again: the file's status and, when taken, the free space beside it.
+    struct Probe {
+        platform::FileInfo info;
+        bool freeTaken = false;
+        bool freeOk = false;
+        uint64_t free = 0;
+    };
+
+    int16_t openOutput(const Probe* probe = nullptr);
     void failWrite(const platform::Status& s);
     void discard();
 
@@ -128,6 +140,7 @@ public:
 
     int16_t open() override { return 1; }  // opened through openGuarded or openSpan
     int16_t write(const void* buf, uint16_t n) override;
+    int16_t writeLarge(const void* buf, size_t n) override;
     [[nodiscard]] int16_t close() override;
     void closeReset() override;
     int16_t read(void* buf, int32_t n) override;

@@ -89,6 +89,12 @@ int16_t SpanSocket::nextDisk(int16_t prompt) {
     return DiskSocket::write(head, 12);
 }
 
+int16_t SpanSocket::writeLarge(const void* buf, size_t n) {
+    // The multi-disk form counts every part against the room of its disk.
+    if (Spans(kind)) return FileSocket::writeLarge(buf, n);
+    return writeBytes(buf, n);
+}
+
 int16_t SpanSocket::write(const void* buf, uint16_t n) {
     if (!Spans(kind)) return DiskSocket::write(buf, n);
     if (pos == kNoHeader) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <random>
 
 #include "platform/env.h"
+#include "platform/posix_paths.h"
 
 namespace platform {
 
@@ -82,6 +84,139 @@ private:
     std::unique_ptr<char[]> buf_;  // outlives the stream: freed after fclose
 };
 
+// A file opened for reading: a descriptor and a buffer of our own. A seek that lands in the
+// bytes buffered moves within them, so a reader that goes back and forth over a small
+// file's headers reads the file once; no position is set back when it closes.
+class PosixReadFile : public File {
+public:
+    explicit PosixReadFile(int fd) : fd_(fd) {}
+    ~PosixReadFile() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    Status Read(void* buf, size_t n, size_t* got) override {
+        uint8_t* out = static_cast<uint8_t*>(buf);
+        size_t k = 0;
+        while (k < n) {
+            if (cur_ < len_) {
+                size_t part = std::min(n - k, len_ - cur_);
+                std::memcpy(out + k, buf_.get() + cur_, part);
+                cur_ += part;
+                k += part;
+                continue;
+            }
+            if (eof_ || error_) break;
+            if (n - k >= size_) {  // a large read goes straight to the caller's memory
+                ssize_t r = Raw(out + k, n - k);
+                if (r <= 0) break;
+                k += size_t(r);
+                continue;
+            }
+            if (!Fill()) break;
+        }
+        if (got) *got = k;
+        if (k < n && error_) return Errno(EIO);
+        return Status::Ok();
+    }
+    int GetChar() override {
+        if (cur_ < len_) return buf_[cur_++];
+        if (eof_ || error_) return -1;
+        if (size_ == 0) {
+            unsigned char c;
+            return Raw(&c, 1) == 1 ? c : -1;
+        }
+        if (!Fill()) return -1;
+        return buf_[cur_++];
+    }
+    bool ReadFailed() const override { return error_; }
+    Status Write(const void*, size_t n) override {
+        if (n == 0) return Status::Ok();
+        return Errno(EBADF);
+    }
+    Status Flush() override { return Status::Ok(); }
+    Status Close() override {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) return Errno();
+        return Status::Ok();
+    }
+    Status Seek(uint64_t offset) override {
+        if (offset > uint64_t(LLONG_MAX)) return Errno(EINVAL);
+        eof_ = error_ = false;
+        if (offset >= bufStart_ && offset <= bufStart_ + len_) {
+            cur_ = size_t(offset - bufStart_);
+            return Status::Ok();
+        }
+        if (::lseek(fd_, off_t(offset), SEEK_SET) < 0) return Errno();
+        filePos_ = offset;
+        bufStart_ = offset;
+        cur_ = len_ = 0;
+        return Status::Ok();
+    }
+    bool ModTime(std::time_t* t) override {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return false;
+        *t = st.st_mtime;
+        return true;
+    }
+    void SetBuffer(size_t bytes) override {
+        // What is buffered already stays readable; the new size holds from the next fill.
+        if (cur_ < len_) {
+            std::unique_ptr<uint8_t[]> keep(new uint8_t[std::max(bytes, len_ - cur_)]);
+            std::memcpy(keep.get(), buf_.get() + cur_, len_ - cur_);
+            bufStart_ += cur_;
+            len_ -= cur_;
+            cur_ = 0;
+            buf_ = std::move(keep);
+            capacity_ = std::max(bytes, len_);
+        } else {
+            bufStart_ = filePos_;
+            cur_ = len_ = 0;
+            buf_.reset();
+            capacity_ = 0;
+        }
+        size_ = bytes;
+    }
+
+private:
+    // One read(2) at the file's position, retried when a signal interrupts it.
+    ssize_t Raw(void* p, size_t n) {
+        ssize_t r;
+        do r = ::read(fd_, p, n);
+        while (r < 0 && errno == EINTR);
+        if (r < 0) error_ = true;
+        if (r == 0) eof_ = true;
+        if (r > 0) filePos_ += uint64_t(r);
+        // Called with every buffered byte taken: the buffer starts again at the position.
+        bufStart_ = filePos_;
+        cur_ = len_ = 0;
+        return r;
+    }
+    // Refills the empty buffer from the file's position; false at the end or on an error.
+    bool Fill() {
+        if (capacity_ < size_) {
+            buf_.reset(new uint8_t[size_]);
+            capacity_ = size_;
+        }
+        uint64_t start = filePos_;
+        ssize_t r = Raw(buf_.get(), size_);
+        if (r <= 0) return false;
+        bufStart_ = start;
+        cur_ = 0;
+        len_ = size_t(r);
+        return true;
+    }
+
+    int fd_;
+    std::unique_ptr<uint8_t[]> buf_;
+    size_t size_ = 4096;  // bytes one fill reads; 0 for no buffer
+    size_t capacity_ = 0;
+    uint64_t bufStart_ = 0;  // file offset of buf_[0]
+    uint64_t filePos_ = 0;   // the descriptor's position
+    size_t cur_ = 0, len_ = 0;
+    bool eof_ = false, error_ = false;
+};
+
 // ---- pending files for the signal handlers --------------------------------------------
 // Fixed storage, so that the handler touches nothing but plain memory and system calls.
 
@@ -133,8 +268,18 @@ public:
                           : mode == OpenMode::Write  ? "wb"
                           : mode == OpenMode::Append ? "ab"
                                                      : "r+b";
-        std::FILE* f = std::fopen(platform::NativePath(path).c_str(), how);
+        const std::string native = platform::NativePath(path);
+        if (mode == OpenMode::Read) {
+            int fd;
+            do fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+            while (fd < 0 && errno == EINTR);
+            if (fd < 0) return Errno();
+            file->reset(new PosixReadFile(fd));
+            return Status::Ok();
+        }
+        std::FILE* f = std::fopen(native.c_str(), how);
         if (!f) return Errno();
+        if (mode == OpenMode::Write || mode == OpenMode::Append) platform::NoteCreated(native);
         file->reset(new PosixFile(f));
         return Status::Ok();
     }
@@ -162,6 +307,7 @@ public:
                 ::unlink(candidate.c_str());
                 return s;
             }
+            platform::NoteCreated(candidate);
             *path = candidate;
             file->reset(new PosixFile(f));
             return Status::Ok();
@@ -170,12 +316,16 @@ public:
     }
 
     Status Rename(const std::string& from, const std::string& to) override {
-        if (::rename(platform::NativePath(from).c_str(), platform::NativePath(to).c_str()) != 0)
-            return Errno();
+        const std::string nativeFrom = platform::NativePath(from);
+        const std::string nativeTo = platform::NativePath(to);
+        if (::rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) return Errno();
+        platform::NoteRenamed(nativeFrom, nativeTo);
         return Status::Ok();
     }
     Status Remove(const std::string& path) override {
-        if (::unlink(platform::NativePath(path).c_str()) != 0) return Errno();
+        const std::string native = platform::NativePath(path);
+        if (::unlink(native.c_str()) != 0) return Errno();
+        platform::NoteRemoved(native);
         return Status::Ok();
     }
     Status Truncate(const std::string& path, uint64_t length) override {
@@ -184,16 +334,22 @@ public:
         return Status::Ok();
     }
     Status CopyPermissions(const std::string& from, const std::string& to) override {
-        struct stat st;
-        if (::stat(platform::NativePath(from).c_str(), &st) != 0) return Errno();
-        if (::chmod(platform::NativePath(to).c_str(), st.st_mode & 07777) != 0) return Errno();
+        struct stat st, now;
+        bool found = false, toFound = false;
+        platform::Resolve(from, &st, &found);
+        if (!found) return Errno(ENOENT);
+        const std::string nativeTo = platform::Resolve(to, &now, &toFound);
+        // Nothing to change where the file has those permissions already.
+        if (toFound && (now.st_mode & 07777) == (st.st_mode & 07777)) return Status::Ok();
+        if (::chmod(nativeTo.c_str(), st.st_mode & 07777) != 0) return Errno();
         return Status::Ok();
     }
 
     std::string LinkTarget(const std::string& path) override {
-        std::string native = platform::NativePath(path);
         struct stat st;
-        if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::string();
+        bool found = false;
+        std::string native = platform::ResolveEntry(path, &st, &found);
+        if (!found || !S_ISLNK(st.st_mode)) return std::string();
         char* real = ::realpath(native.c_str(), nullptr);
         if (!real) return std::string();
         std::string target = real;

@@ -52,6 +52,13 @@ bool SameFile(const std::string& a, const std::string& b);
 // True when the root directory has an entry of that name (matched case-insensitively).
 bool RootEntryExists(const std::string& name);
 
+// The program itself created (or truncated) or removed the file at nativePath, a path as
+// NativePath gives it: the directory listings kept for the case-insensitive lookup and the
+// search learn of it without reading the directory again. A rename is a removal of the old
+// name and a creation of the new one.
+void NoteCreated(const std::string& nativePath);
+void NoteRemoved(const std::string& nativePath);
+
 bool StdoutIsTerminal();
 
 // Local broken-down time of t.

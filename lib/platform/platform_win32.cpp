@@ -228,6 +228,10 @@ bool IsDeviceName(const std::string& native) {
     return base.size() == 4 && port && base[3] >= '1' && base[3] <= '9';
 }
 
+// The system's own directory search is asked every time: no listing is kept to update.
+void NoteCreated(const std::string&) {}
+void NoteRemoved(const std::string&) {}
+
 bool SlashTokenIsPath(const std::string&) { return false; }
 
 bool NamesRemovableMedium(const std::string& path) { return DrivePrefixLength(path) != 0; }

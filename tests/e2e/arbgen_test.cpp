@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "e2e/harness.h"
+#include "needs.h"
 
 namespace {
 
@@ -98,12 +100,26 @@ TEST(ArbgenConvert, SamplesArePaddedToTheBufferLength) {
         size_t samples;
         int16_t lenKpts;
         const char* warning;  // printed before "Processing data points "
+        const char* beyond;   // printed after it, for samples the analyser never plays
     } cases[] = {
-        {1000, {}, 4096, 4, ""},
-        {5000, {}, 5120, 4, ""},  // a multiple of 1024; the header still says 4
-        {4096, {}, 4096, 4, ""},
-        {1000, {"/L5"}, 6144, 6, "\nWARNING: adjusting length up to next page boundary"},
-        {3000, {"/L0"}, 3072, 0, ""},
+        {1000, {}, 4096, 4, "", ""},
+        // a multiple of 1024; the header still says 4, so 904 samples are not played
+        {5000,
+         {},
+         5120,
+         4,
+         "",
+         "\nWARNING: 904 samples beyond the buffer length: the analyser plays only the first "
+         "4k points"},
+        {4096, {}, 4096, 4, "", ""},
+        {1000, {"/L5"}, 6144, 6, "\nWARNING: adjusting length up to next page boundary", ""},
+        {3000,
+         {"/L0"},
+         3072,
+         0,
+         "",
+         "\nWARNING: 3000 samples beyond the buffer length: the analyser plays only the first "
+         "0k points"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -117,11 +133,14 @@ TEST(ArbgenConvert, SamplesArePaddedToTheBufferLength) {
         RunResult r = Arbgen(args, dir);
         EXPECT_EQ(r.code, 0);
         bool padded = size_t(c.count) < c.samples;
-        std::string head = std::string("\n\nParsing command line") + c.warning +
-                           "\nProcessing data points " + (padded ? "\nPadding output file." : "") +
-                           "\n\nDX462 Cap/Arb File\nLength = " + std::to_string(c.lenKpts) +
-                           "k points\n";
+        std::string head =
+            std::string("\n\nParsing command line") + c.warning + "\nProcessing data points " +
+            c.beyond + (padded ? "\nPadding output file." : "") +
+            "\n\nDX462 Cap/Arb File\nLength = " + std::to_string(c.lenKpts) + "k points\n";
         EXPECT_EQ(r.out.substr(0, head.size()), head);
+        std::string tail =
+            "\nChannel 2 input range = +0 dBV\nSamples read = " + std::to_string(c.count);
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail);
 
         std::string file = ReadFile(dir / "out.46c");
         EXPECT_EQ(file.size(), 52 + 4 * c.samples + 1);
@@ -213,12 +232,14 @@ TEST(ArbgenConvert, WeakTextEmptyAndEndlessInputs) {
         std::string text;
         size_t taken;
         const char* peak;  // poor-scaling warning text, or null when none
+        const char* end;   // the word that ended the data, as its warning says
     } cases[] = {
-        {"empty", "", 0, "0.00000"},
-        {"text", "hello world\r\n1 2 3\r\n", 0, "0.00000"},
-        {"weak", "0.05\n-0.0625\n0.01\n", 3, "0.0625000"},
-        {"stops at text", "0.5\n0.25\nnan\n0.75\n", 2, nullptr},
-        {"last unterminated", "0.5\n0.25\n0.75", 2, nullptr},
+        {"empty", "", 0, "0.00000", ""},
+        {"text", "hello world\r\n1 2 3\r\n", 0, "0.00000", "\nWARNING: data end at line 1: hello"},
+        {"weak", "0.05\n-0.0625\n0.01\n", 3, "0.0625000", ""},
+        {"stops at text", "0.5\n0.25\nnan\n0.75\n", 2, nullptr,
+         "\nWARNING: data end at line 3: nan"},
+        {"last unterminated", "0.5\n0.25\n0.75", 2, nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,13 +248,19 @@ TEST(ArbgenConvert, WeakTextEmptyAndEndlessInputs) {
         RunResult r = Arbgen({"in.txt", "out.46c"}, dir);
         EXPECT_EQ(r.code, 0);
         if (c.peak)
-            EXPECT_NE(r.out.find(std::string("\nProcessing data points \nWARNING: Poor data "
-                                             "scaling. Peak magnitude = ") +
-                                 c.peak + "\n\nPadding output file."),
+            EXPECT_NE(r.out.find(std::string("\nProcessing data points ") + c.end +
+                                 "\nWARNING: Poor data scaling. Peak magnitude = " + c.peak +
+                                 "\n\nPadding output file."),
                       std::string::npos)
                 << r.out;
         else
             EXPECT_EQ(r.out.find("Poor data scaling"), std::string::npos);
+        if (*c.end)
+            EXPECT_NE(r.out.find(std::string("\nProcessing data points ") + c.end),
+                      std::string::npos)
+                << r.out;
+        else
+            EXPECT_EQ(r.out.find("data end"), std::string::npos) << r.out;
         std::vector<int32_t> s = CheckedSamples(ReadFile(dir / "out.46c"));
         ASSERT_EQ(s.size(), 4096u);
         size_t nonZero = 0;
@@ -253,6 +280,54 @@ TEST(ArbgenConvert, WeakTextEmptyAndEndlessInputs) {
     ASSERT_EQ(s.size(), 300032u);
     EXPECT_EQ(s[299998], Sample(-0.25));
     EXPECT_EQ(s[299999], 0);
+}
+
+// Columns as numpy and Octave save them, comment headers included: every value is taken,
+// and no word ends the data early. Each writer also saves its doubles in binary, so the
+// samples are checked against exactly the values it wrote.
+TEST(ArbgenConvert, ColumnsSavedByNumpyAndOctave) {
+    struct Writer {
+        const char* name;
+        const char* check;  // succeeds when the writer is installed
+        std::string command;
+    } writers[] = {
+        {"python3 with numpy", "/usr/bin/python3 -c 'import numpy'",
+         "/usr/bin/python3 -c \"import numpy as np; "
+         "x = 0.8 * np.sin(2 * np.pi * np.arange(1000) / 50); "
+         "np.savetxt('in.txt', x, header='sine test'); x.astype('<f8').tofile('in.f64')\""},
+        {"GNU Octave", "command -v octave",
+         "octave --no-gui --no-init-file --quiet --eval \""
+         "x = 0.8 * sin(2 * pi * (0:999)' / 50); save('-text', 'in.txt', 'x'); "
+         "f = fopen('in.f64', 'w'); fwrite(f, x, 'double', 0, 'ieee-le'); fclose(f);\""},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        NEED_OR_SKIP(dxtest::CommandWorks(w.check), w.name);
+        TempDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        std::string cmd = "cd '" + dir.path() + "' && " + w.command + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::string text = ReadFile(dir / "in.txt");
+        ASSERT_EQ(text[0], '#') << "the writer's header: " << text.substr(0, 40);
+        std::string raw = ReadFile(dir / "in.f64");
+        ASSERT_EQ(raw.size(), 8000u);
+
+        RunResult r = Arbgen({"in.txt", "out.46c"}, dir);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\nSamples read = 1000"), std::string::npos) << r.out;
+        std::vector<int32_t> s = CheckedSamples(ReadFile(dir / "out.46c"));
+        ASSERT_EQ(s.size(), 4096u);
+        for (size_t i = 0; i < 1000; ++i) {
+            double x;
+            std::memcpy(&x, raw.data() + 8 * i, 8);
+            if (s[i] != Sample(x)) {
+                ADD_FAILURE() << "sample " << i << ": " << s[i] << " not " << Sample(x);
+                break;
+            }
+        }
+        EXPECT_EQ(s[1000], 0);
+    }
 }
 
 TEST(ArbgenConvert, HeaderFromSwitchesAndItsSummary) {
@@ -321,7 +396,7 @@ TEST(ArbgenConvert, StampFromTheInputFileDate) {
     SetMtime(dir / "in.txt", 1998, 4, 3, 14, 5, 9);
     ASSERT_EQ(Arbgen({"/T1", "in.txt", "out.46c"}, dir).code, 0);
     ASSERT_EQ(e2e::Run("datexp", {"out.46c", "out.asc"}, dir.path()).code, 0);
-    std::string text = ReadFile(dir / "OUT.ASC");
+    std::string text = ReadFile(dir / "out.asc");
     ExpectStart(text, "Time:    14 : 05 : 08\r\nDate:     4 /  3 / 98\r\nLength:    4 kPts\r\n");
     EXPECT_NE(text.find("dBV\r\n      0.5000000\r\n     -0.2500000\r\n      0.0000000\r\n"),
               std::string::npos)
@@ -462,7 +537,7 @@ TEST(ArbgenFiles, BadInputAndOutputNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         RunResult r = Arbgen(c.args, dir);
-        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.code, 2);  // a failed conversion
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(ReadFile(dir / "in.txt"), input);
         EXPECT_FALSE(e2e::Exists(dir / "out.46c"));
@@ -481,9 +556,9 @@ TEST(ArbgenFiles, BatchOverAPattern) {
     WriteFile(dir / "data/skip.dat", Column(10));
     RunResult r = Arbgen({"data/*.TXT"}, dir);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(CheckedSamples(ReadFile(dir / "data/a.46C")).size(), 4096u);
+    EXPECT_EQ(CheckedSamples(ReadFile(dir / "data/a.46c")).size(), 4096u);
     EXPECT_EQ(CheckedSamples(ReadFile(dir / "data/bMixed.46C")).size(), 4096u);
-    EXPECT_FALSE(e2e::Exists(dir / "data/skip.46C"));
+    EXPECT_FALSE(e2e::Exists(dir / "data/skip.46c"));
     size_t summaries = 0;
     for (size_t at = 0; (at = r.out.find("DX462 Cap/Arb File", at)) != std::string::npos; ++at)
         ++summaries;
@@ -495,11 +570,11 @@ TEST(ArbgenFiles, BatchOverAPattern) {
 
     // A failure ends the batch at once with exit code 1: here the first output is taken
     // by a directory, so the second file is never converted.
-    std::remove((dir / "data/a.46C").c_str());
-    mkdir((dir / "data/a.46C").c_str(), 0755);
+    std::remove((dir / "data/a.46c").c_str());
+    mkdir((dir / "data/a.46c").c_str(), 0755);
     std::remove((dir / "data/bMixed.46C").c_str());
     r = Arbgen({"data/*.txt"}, dir);
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, kParsing + "\nout Failed opening output file.\n");
     EXPECT_FALSE(e2e::Exists(dir / "data/bMixed.46C"));
 }
@@ -589,7 +664,7 @@ TEST(ArbgenSelfTest, WavesIntoTxtDat) {
     mkdir((blocked / "txt.dat").c_str(), 0755);
     WriteFile(blocked / "in.txt", Column(10));
     r = Arbgen({"/D2", "in.txt", "out.46c"}, blocked);
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, kParsing + "\nGenerating sine wave at bin #100"
                                 "\nout Failed self test output file (txt.dat).");
     EXPECT_FALSE(e2e::Exists(blocked / "out.46c"));
@@ -626,7 +701,7 @@ TEST(ArbgenWithDskjoin, SplitAndMergeGiveBackTheFile) {
     RunResult r = e2e::Run("dskjoin", {"wave.46c", "floppy/wave.46c"}, dir.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("Converting input to a mult-disk format"), std::string::npos) << r.out;
-    std::string disk = ReadFile(dir / "floppy/WAVE.46C");
+    std::string disk = ReadFile(dir / "floppy/wave.46c");
     ASSERT_EQ(disk.size(), 35 + file.size());
     EXPECT_EQ(disk.substr(0, 18), "DX462 MDsk Cap/Arb");
     EXPECT_TRUE(disk.substr(35) == file);
@@ -634,7 +709,7 @@ TEST(ArbgenWithDskjoin, SplitAndMergeGiveBackTheFile) {
     r = e2e::Run("dskjoin", {"floppy/wave.46c", "merged.46c"}, dir.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("Merging input to a single file format"), std::string::npos) << r.out;
-    EXPECT_TRUE(ReadFile(dir / "MERGED.46C") == file);
+    EXPECT_TRUE(ReadFile(dir / "merged.46c") == file);
 }
 
 }  // namespace

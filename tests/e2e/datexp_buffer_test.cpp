@@ -124,7 +124,7 @@ TEST(DatexpCapture, RefusedDiskKeepsTheBlocksOfTheFirst) {
     e2e::Dialogue d("datexp", {Floppy::Arg("FLOPPY/CAP.46C"), "PART.ASC"}, dir.path());
     ASSERT_TRUE(d.WaitFor(Prompt(2))) << d.output();
     d.Send("n\n");
-    EXPECT_EQ(d.Finish(), 0);
+    EXPECT_EQ(d.Finish(), 2);  // the blocks stay, but the export is not complete
     EXPECT_NE(d.output().find("\nProblem reading data: process aborted"), std::string::npos);
     // Disk 1 holds the 52 bytes before the samples and 170 whole blocks of them.
     std::string one = e2e::ReadFile(dir / "ONE.ASC"), part = e2e::ReadFile(dir / "PART.ASC");
@@ -187,7 +187,7 @@ TEST(DatexpWaterfall, EndOfInputSkipsEveryDisplay) {
     e2e::WriteFile(dir / "WF.46W", wftest::BuildWaterfall(f));
     for (const char* input : {"", "many\n", "1\n\n"}) {
         e2e::RunResult r = e2e::Run("datexp", {"WF.46W"}, dir.path(), input, 20);
-        EXPECT_EQ(r.code, 0) << input;
+        EXPECT_EQ(r.code, 2) << input;  // a question left unanswered
         EXPECT_NE(r.out.find("Channel A contains 3 traces"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Channel B contains 3 traces"), std::string::npos) << r.out;
         EXPECT_EQ(e2e::ReadFile(dir / "WF.ASC"), "") << input;

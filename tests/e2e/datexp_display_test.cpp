@@ -68,15 +68,15 @@ TEST_F(DatexpDisplay, OneNameWritesTheOutputOfTheChosenFormat) {
 }
 
 // Names beyond ASCII pass through unchanged (UTF-8 in the programs, on Windows UTF-16 for
-// the system): found by name and by pattern, with only the ASCII letters upper-cased.
+// the system): found by name and by pattern, and the output's extension in their case.
 TEST_F(DatexpDisplay, NamesBeyondAsciiAreFoundAndKept) {
     Display("t\xc3\xabst.46d");  // "tëst.46d"
     e2e::RunResult r = Datexp({"t\xc3\xabst.46d"});
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(Exists(dir / "T\xc3\xabST.ASC"));
+    EXPECT_TRUE(Exists(dir / "t\xc3\xabst.asc"));
     r = Datexp({"t*.46D", "/M"});
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(Exists(dir / "T\xc3\xabST.MAT"));
+    EXPECT_TRUE(Exists(dir / "t\xc3\xabst.mat"));
 }
 
 TEST_F(DatexpDisplay, WildcardToOneFileAppendsEveryMatch) {
@@ -113,7 +113,7 @@ TEST_F(DatexpDisplay, BatchStopsAtTheFirstFailure) {
     WriteFile(dir / "B.46D", b);
     Display("C.46D");
     e2e::RunResult r = Datexp({"*.46D"});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(Exists(dir / "A.ASC"));
     EXPECT_NE(r.out.find("\nInvalid file format: process aborted"), std::string::npos);
     EXPECT_FALSE(Exists(dir / "C.ASC"));
@@ -161,7 +161,7 @@ TEST_F(DatexpDisplay, SettingsFileAndUnknownKinds) {
               std::string("DX462 Setting File\x1Av1\x03", 22) + std::string(200, '\0'));
     WriteFile(dir / "S.ASC", "an earlier export\r\n");
     e2e::RunResult r = Datexp({"S.46S", "S.ASC"});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("\nCannot convert Setting file to ASCII\nProcess aborted"),
               std::string::npos)
         << r.out;
@@ -170,7 +170,7 @@ TEST_F(DatexpDisplay, SettingsFileAndUnknownKinds) {
 
     WriteFile(dir / "X.46D", std::string(200, 'x'));
     r = Datexp({"X.46D", "X.ASC"});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find(
                   "\nDetermining File Type: \nError reading file: Invalid fileInvalid File Format"),
               std::string::npos)
@@ -276,7 +276,7 @@ TEST_F(DatexpDisplay, ModalDialogueAsksAgainAndEndsWithTheInput) {
 
     // No one answers: the conversion ends instead of asking for ever.
     r = Datexp({"RUN1.46D", "/U"}, "");
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("\nNo answer on standard input: modal parameters missing\nError "
                          "writing UFF file: process aborted"),
               std::string::npos)
@@ -299,7 +299,7 @@ TEST_F(DatexpDisplay, ReplacementAndTheSameFileRule) {
         std::string before =
             ReadFile(dir / (std::string(target) == "IN.46D" ? "IN.46D" : "DATA.TXT"));
         r = Datexp({"IN.46D", target, "/QDATA.TXT"});
-        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.out.find(": Process aborted"), std::string::npos) << r.out;
         EXPECT_EQ(ReadFile(dir / (std::string(target) == "IN.46D" ? "IN.46D" : "DATA.TXT")),
                   before);

@@ -119,7 +119,7 @@ TEST(DskjoinCommandLine, CommentMarkerIsIgnoredOnTheCommandLine) {
     e2e::RunResult r = e2e::Run("dskjoin", {"//", "in.46c", "out/x.46c"}, dir.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("\nConverting input to a mult-disk format"), std::string::npos);
-    EXPECT_TRUE(e2e::Exists(dir / "out/X.46C"));
+    EXPECT_TRUE(e2e::Exists(dir / "out/x.46c"));
 }
 
 // On a terminal the run ends with one newline, so the shell prompt starts on its own line.
@@ -180,7 +180,7 @@ TEST(DskjoinCommandLine, IniFileBesideTheProgram) {
     e2e::RunResult r = e2e::Run(exe, {}, dir.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, parsing + "\nConverting input to a mult-disk format\n**");
-    EXPECT_TRUE(e2e::Exists(dir / "out/X.46C"));
+    EXPECT_TRUE(e2e::Exists(dir / "out/x.46c"));
 
     r = e2e::Run(exe, {"third.46c"}, dir.path());
     EXPECT_EQ(r.code, 1);
@@ -212,13 +212,13 @@ TEST(DskjoinRefusals, InputsItCannotConvert) {
         {"short.46c",
          "\nError reading file: Invalid file\nConverting input to a mult-disk format"
          "\nCan't merge or slit this file type"},
-        {"empty.46c", "\nError Reading File: EMPTY.46C"},
-        {"missing.46c", "\nError Reading File: MISSING.46C"},
+        {"empty.46c", "\nError Reading File: empty.46c"},
+        {"missing.46c", "\nError Reading File: missing.46c"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         e2e::RunResult r = e2e::Run("dskjoin", {c.in, "OUT.46C"}, dir.path());
-        EXPECT_EQ(r.code, 0);  // two names: the exit code is 0 whatever happened
+        EXPECT_EQ(r.code, 2);  // a conversion that did not complete
         EXPECT_EQ(r.out, c.out);
         EXPECT_FALSE(e2e::Exists(dir / "OUT.46C"));
     }
@@ -233,7 +233,7 @@ TEST(DskjoinRefusals, OutputThatIsTheInputIsRefusedAndTheInputKept) {
         // On Windows a drive letter names a drive, so A:RUN1.46C is another file there.
         if (e2e::TestingWindowsBuild() && out[0] == 'A') continue;
         e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", out}, dir.path());
-        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.out.find("Process aborted"), std::string::npos);
         EXPECT_EQ(r.out.find("Converting"), std::string::npos);
         EXPECT_EQ(ReadFile(dir / "RUN1.46C"), data);
@@ -252,7 +252,7 @@ TEST(DskjoinConvert, SplitThatFitsAndMergeBackRoundTrip) {
         e2e::RunResult r = e2e::Run("dskjoin", {"run1.46c", "floppy/run1.46c"}, dir.path());
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, "\nConverting input to a mult-disk format\n******");
-        std::string disk = ReadFile(dir / "floppy/RUN1.46C");
+        std::string disk = ReadFile(dir / "floppy/run1.46c");
         ASSERT_EQ(disk.size(), 35 + data.size());
         EXPECT_EQ(disk.substr(0, 23), FileTypeHeader(kind + 3));
         EXPECT_EQ(GetLe32(disk, 23), data.size());
@@ -263,7 +263,7 @@ TEST(DskjoinConvert, SplitThatFitsAndMergeBackRoundTrip) {
         r = e2e::Run("dskjoin", {"FLOPPY/RUN1.46C", "merged"}, dir.path());
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, "\nMerging input to a single file format\n******");
-        EXPECT_EQ(ReadFile(dir / "MERGED"), data);
+        EXPECT_EQ(ReadFile(dir / "merged"), data);
     }
 }
 
@@ -304,7 +304,10 @@ TEST(DskjoinFloppies, SplitOverThreeFloppiesAndMergeBack) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i + 1);
         ASSERT_EQ(disks[size_t(i)].size(), 1u);
-        const std::string& f = disks[size_t(i)].at("RUN1.46C");
+        // The name as typed on a new disk; the older file's own name where one was replaced.
+        const auto& entry = *disks[size_t(i)].begin();
+        EXPECT_EQ(entry.first, i == 1 ? "RUN1.46C" : "run1.46c");
+        const std::string& f = entry.second;
         ASSERT_EQ(f.size(), 35 + len[i]);
         EXPECT_EQ(f.substr(0, 23), FileTypeHeader(4));
         EXPECT_EQ(GetLe32(f, 23), total);
@@ -358,7 +361,7 @@ TEST(DskjoinFloppies, FullAndProtectedDisksAreRefusedAndDecliningKeepsWhatWasWri
     ASSERT_TRUE(d.WaitFor("\nPlease insert another disk\n(number 2 )\nContinue? (y/n) "));
     EXPECT_NE(d.output().find("cannot be created on this disk"), std::string::npos);
     d.Send("n\n");
-    EXPECT_EQ(d.Finish(), 0);
+    EXPECT_EQ(d.Finish(), 2);  // declined: the copy did not complete
     EXPECT_EQ(d.output().find("Error"), std::string::npos);  // declining is no error
 
     const std::string& f = first.at("WF.46W");
@@ -378,9 +381,9 @@ TEST(DskjoinFloppies, MergeOntoAFullDiskIsReported) {
     std::string stream = SingleFile(1, 45000);
     WriteFile(dir / "RUN1.46C", DiskFile(4, 45000, 0, 45000, stream));
     e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", Floppy::Arg("floppy/ONE.46C")}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out.substr(0, 38), "\nMerging input to a single file format");
-    const std::string shown = Floppy::Arg("FLOPPY/ONE.46C");
+    const std::string shown = Floppy::Arg("floppy/ONE.46C");
     EXPECT_NE(r.out.find("\nError writing output file " + shown +
                          ": No space left on device: Process aborted\n" + shown + " not written"),
               std::string::npos)
@@ -400,7 +403,7 @@ TEST(DskjoinFloppies, BareOutputNameThatDoesNotFitIsRefusedForItsSpace) {
     const std::string in =
         e2e::TestingWindowsBuild() ? e2e::ArgPath(dir / "BIG.46C") : "../BIG.46C";
     e2e::RunResult r = e2e::Run("dskjoin", {in, "BIG.46C"}, floppy.dir());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "\nConverting input to a mult-disk format\nInsufficient Disk Space:");
     EXPECT_TRUE(floppy.Files().empty());
 }
@@ -412,7 +415,7 @@ TEST(DskjoinConvert, TruncatedDiskIsReported) {
     std::string stream = SingleFile(1, 30000);
     WriteFile(dir / "RUN1.46C", DiskFile(4, 30000, 0, 30000, stream.substr(0, 25000)));
     e2e::RunResult r = e2e::Run("dskjoin", {"RUN1.46C", "ONE.46C"}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out,
               "\nMerging input to a single file format\n****"
               "\nError reading input file: Process aborted\nONE.46C not written");
@@ -425,7 +428,7 @@ TEST(DskjoinConvert, MergeWithTheFirstDiskDeclined) {
     mkdir((dir / "a").c_str(), 0755);
     WriteFile(dir / "a/RUN1.46C", DiskFile(4, 300, 100, 200, std::string(200, 'x')));
     e2e::RunResult r = e2e::Run("dskjoin", {"a/RUN1.46C", "OUT.46C"}, dir.path(), "n\n");
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out,
               "Incorrect disk\nPlease insert disk\nnumber 1\nContinue? (y/n) "
               "\nError: invalid file type");

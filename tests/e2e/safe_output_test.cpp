@@ -39,6 +39,12 @@ std::string FileTypeHeader(int kind) {
     return std::string(kSig[kind]) + "\x1Av1" + char(kind) + '\0';
 }
 
+// An earlier output that a program may write over: one of the kind it writes (only the
+// file type header is real), or text.
+std::string Earlier(int kind = -1) {
+    return (kind < 0 ? std::string() : FileTypeHeader(kind)) + "earlier output";
+}
+
 // A capture/arb file of lenKpts kilopoints; seed varies the samples.
 std::string CaptureFile(int16_t lenKpts, uint32_t seed = 1) {
     std::string head(24, '\0');
@@ -110,19 +116,20 @@ TEST(SafeOutputs, DiskFullMidExportInEveryProgram) {
         std::vector<std::string> args;
         const char* out;    // on the medium
         const char* shown;  // the output's name as the program says it
+        int kind;           // of the earlier output
     };
     const Case cases[] = {
-        {"datexp", {"RUN1.46C", "floppy/OUT.ASC"}, "OUT.ASC", "FLOPPY/OUT.ASC"},
-        {"trcimp", {"TRACE.DAT", "floppy/OUT.46D"}, "OUT.46D", "FLOPPY/OUT.46D"},
-        {"arbgen", {"NUMBERS.TXT", "floppy/OUT.46C", "/L4"}, "OUT.46C", "floppy/OUT.46C"},
-        {"dskjoin", {"DISK1.46C", "floppy/ONE.46C"}, "ONE.46C", "FLOPPY/ONE.46C"},
+        {"datexp", {"RUN1.46C", "floppy/OUT.ASC"}, "OUT.ASC", "floppy/OUT.ASC", -1},
+        {"trcimp", {"TRACE.DAT", "floppy/OUT.46D"}, "OUT.46D", "floppy/OUT.46D", 0},
+        {"arbgen", {"NUMBERS.TXT", "floppy/OUT.46C", "/L4"}, "OUT.46C", "floppy/OUT.46C", 1},
+        {"dskjoin", {"DISK1.46C", "floppy/ONE.46C"}, "ONE.46C", "floppy/ONE.46C", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
         if (std::string(c.program) == "trcimp" && sdf.empty()) continue;
         // 8 KiB free once the earlier output is on the medium: less than any output here.
         const Disk before = {{"FILLER", std::string(1474560 - 3 * 4096, 'f')},
-                             {c.out, "earlier output"}};
+                             {c.out, Earlier(c.kind)}};
         ASSERT_TRUE(floppy.Insert(before));
         e2e::RunResult r = e2e::Run(c.program, c.args, dir.path());
         const std::string said = std::string("Error writing output file ") + c.shown +
@@ -173,12 +180,12 @@ TEST(SafeOutputs, InterruptedAtADiskPromptLeavesNoPartialMerge) {
     const uint32_t total = uint32_t(stream.size());
     WriteFile(dir / "DISK1.46C",
               FileTypeHeader(4) + Le32(total) + Le32(0) + Le32(20000) + stream.substr(0, 20000));
-    WriteFile(dir / "ONE.46C", "earlier output");
+    WriteFile(dir / "ONE.46C", Earlier(1));
     e2e::Dialogue d("dskjoin", {"DISK1.46C", "ONE.46C"}, dir.path());
     ASSERT_TRUE(d.WaitFor("Continue? (y/n) ")) << d.output();
     d.Signal(SIGINT);
     EXPECT_EQ(d.Finish(), 128 + SIGINT);
-    EXPECT_EQ(ReadFile(dir / "ONE.46C"), "earlier output");
+    EXPECT_EQ(ReadFile(dir / "ONE.46C"), Earlier(1));
     EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"DISK1.46C", "ONE.46C"}));
 }
 
@@ -192,13 +199,13 @@ TEST(SafeOutputs, DeclinedMergeLeavesTheEarlierFile) {
               FileTypeHeader(4) + Le32(total) + Le32(0) + Le32(20000) + stream.substr(0, 20000));
     for (const char* answer : {"n\n", ""}) {
         SCOPED_TRACE(answer);
-        WriteFile(dir / "ONE.46C", "earlier output");
+        WriteFile(dir / "ONE.46C", Earlier(1));
         e2e::RunResult r = e2e::Run("dskjoin", {"DISK1.46C", "ONE.46C"}, dir.path(), answer);
         EXPECT_NE(r.out.find("Please insert disk"), std::string::npos) << r.out;
         const std::string told = "\nONE.46C not written";
         ASSERT_GE(r.out.size(), told.size());
         EXPECT_EQ(r.out.substr(r.out.size() - told.size()), told);
-        EXPECT_EQ(ReadFile(dir / "ONE.46C"), "earlier output");
+        EXPECT_EQ(ReadFile(dir / "ONE.46C"), Earlier(1));
         EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"DISK1.46C", "ONE.46C"}));
     }
 }

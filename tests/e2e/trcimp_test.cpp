@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/harness.h"
+#include "needs.h"
 
 namespace {
 
@@ -33,6 +36,12 @@ float BeF32(const std::string& b, size_t at) {
     float f;
     std::memcpy(&f, &v, 4);
     return f;
+}
+double BeF64(const std::string& b, size_t at) {
+    uint64_t v = uint64_t(Be32(b, at)) << 32 | Be32(b, at + 4);
+    double d;
+    std::memcpy(&d, &v, 8);
+    return d;
 }
 void PutBe16(std::string& b, size_t at, int v) {
     b[at] = char(v >> 8);
@@ -155,13 +164,15 @@ DisplayFile ParseDisplay(const std::string& b) {
     return d;
 }
 
-// The display's points equal the SDF values, real values with imaginary part 0.
-void ExpectPointsFromSdf(const DisplayFile& d, const SdfContents& s, const std::string& what) {
+// The display's points equal the SDF values, real values with imaginary part 0; beyond
+// the first taken points (a spectrum cut to the display's lines) they are 0.
+void ExpectPointsFromSdf(const DisplayFile& d, const SdfContents& s, const std::string& what,
+                         int32_t taken = INT32_MAX) {
     int32_t fromFile = std::min<int32_t>(
         d.numPts, s.complex ? int32_t(s.values.size() / 2) : int32_t(s.values.size()));
     for (int32_t k = 0; k < fromFile; ++k) {
-        float re = s.complex ? s.values[2 * size_t(k)] : s.values[size_t(k)];
-        float im = s.complex ? s.values[2 * size_t(k) + 1] : 0.0f;
+        float re = k >= taken ? 0.0f : s.complex ? s.values[2 * size_t(k)] : s.values[size_t(k)];
+        float im = s.complex && k < taken ? s.values[2 * size_t(k) + 1] : 0.0f;
         ASSERT_EQ(d.re[size_t(k)], re) << what << " point " << k;
         ASSERT_EQ(d.im[size_t(k)], im) << what << " point " << k;
     }
@@ -267,7 +278,7 @@ std::string ExportSettings(const TempDir& dir, const std::string& display, int* 
 // ---- The real files --------------------------------------------------------------------
 
 TEST(TrcimpReal, ConvertsTheRealFiles) {
-    if (!HaveSharedSdf()) GTEST_SKIP() << "no shared SDF files";
+    NEED_OR_SKIP(HaveSharedSdf(), "the shared SDF files");
     struct Expect {
         const char* name;
         int16_t group;
@@ -279,7 +290,7 @@ TEST(TrcimpReal, ConvertsTheRealFiles) {
          0,
          800,
          1024,
-         {"Measure Group: FFT", "Measurement: FFT ch1", "Span: 12.8 kHz", "FFT Lines:  800 ",
+         {"Measure Group: FFT", "Measurement: FFT ch1", "Span: 6.4 kHz", "FFT Lines:  800 ",
           "Window: Flattop", "Averaging: Off", "# Avgs:    2"}},
         {"FRTONMAX",
          2,
@@ -307,9 +318,11 @@ TEST(TrcimpReal, ConvertsTheRealFiles) {
         std::string out = std::string(e.name) + ".46D";
         e2e::RunResult r = e2e::Run("trcimp", {in, out}, dir.path());
         EXPECT_EQ(r.code, 0) << e.name;
-        std::string upperIn = in;
-        for (char& ch : upperIn) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(r.out, "\nReading SDF file: " + upperIn + "\nCreating DX462 File: " + out);
+        // The 1600 lines of the HP35670A file are more than a display holds.
+        std::string cut =
+            e.group == 0 ? "\nWARNING: 1600 lines: the display keeps 800 lines, 0 Hz to 6.4 kHz"
+                         : "";
+        EXPECT_EQ(r.out, "\nReading SDF file: " + in + "\nCreating DX462 File: " + out + cut);
 
         DisplayFile d = ParseDisplay(ReadFile(dir / out));
         ASSERT_TRUE(d.ok) << e.name;
@@ -319,7 +332,7 @@ TEST(TrcimpReal, ConvertsTheRealFiles) {
         EXPECT_EQ(d.numPts, e.numPts) << e.name;
         SdfContents s = DecodeSdf(ReadFile(hostIn));
         EXPECT_GE(s.validPoints, e.numPts > 1000 ? 1601 : 401) << e.name;
-        ExpectPointsFromSdf(d, s, e.name);
+        ExpectPointsFromSdf(d, s, e.name, e.group == 0 ? 801 : INT32_MAX);
 
         int dataLines = 0;
         std::string settings = ExportSettings(dir, out, &dataLines);
@@ -330,10 +343,46 @@ TEST(TrcimpReal, ConvertsTheRealFiles) {
     }
 }
 
+// The 1600-line spectrum of the HP35670A file through TRCIMP and DATEXP: the ASCII export
+// lists the SDF's own first 801 frequencies (its first x value plus k times its line
+// spacing) with the SDF's values.
+TEST(TrcimpReal, WideSpectrumKeepsTheFrequenciesOfTheSdfFile) {
+    NEED_OR_SKIP(HaveSharedSdf(), "the shared SDF files");
+    TempDir dir;
+    std::string sdf = ReadFile(SharedSdf("HP35670A.DAT"));
+    size_t data = Be32(sdf, 2 + 36);
+    bool wide = Be32(sdf, data + 2) > 114;  // older data headers hold float32 x fields
+    double firstX = wide ? BeF64(sdf, data + 114) : BeF32(sdf, data + 34);
+    double deltaX = wide ? BeF64(sdf, data + 122) : BeF32(sdf, data + 38);
+    ASSERT_EQ(deltaX, 8.0);
+    SdfContents s = DecodeSdf(sdf);
+
+    e2e::RunResult r = e2e::Run("trcimp", {SharedSdf("HP35670A.DAT"), "HP.46D"}, dir.path());
+    ASSERT_EQ(r.code, 0);
+    e2e::RunResult x = e2e::Run("datexp", {"HP.46D", "HP.ASC"}, dir.path());
+    ASSERT_EQ(x.code, 0) << x.out;
+    std::string text = ReadFile(dir / "HP.ASC");
+    size_t at = text.find("****DATA BEGINS****");
+    ASSERT_NE(at, std::string::npos);
+    at = text.find('\n', text.find('\n', at) + 1) + 1;  // past the column heading
+    std::vector<std::pair<double, double>> points;
+    for (size_t next; at < text.size(); at = next + 1) {
+        next = text.find('\n', at);
+        if (next == std::string::npos) next = text.size();
+        double f, re;
+        if (std::sscanf(text.c_str() + at, "%lf %lf", &f, &re) == 2) points.emplace_back(f, re);
+    }
+    ASSERT_EQ(points.size(), 801u);
+    for (size_t k = 0; k < points.size(); ++k) {
+        ASSERT_EQ(points[k].first, firstX + double(k) * deltaX) << "point " << k;
+        ASSERT_NEAR(points[k].second, s.values[k], std::fabs(s.values[k]) * 1e-6) << "point " << k;
+    }
+}
+
 // The platform version decides the settings a display file holds; every version's file
 // is read back by DATEXP.
 TEST(TrcimpReal, EveryPlatformVersionIsReadBack) {
-    if (!HaveSharedSdf()) GTEST_SKIP() << "no shared SDF files";
+    NEED_OR_SKIP(HaveSharedSdf(), "the shared SDF files");
     struct Case {
         const char* sw;
         const char* version;
@@ -376,12 +425,14 @@ TEST(Trcimp, PointsBeyondThoseReadAreZero) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out,
               "\nReading SDF file: A.DAT\nCreating DX462 File: A.46D"
+              "\nWARNING: 1600 lines: the display keeps 800 lines, 0 Hz to 6.4 kHz"
               "\nReading SDF file: B.DAT\nCreating DX462 File: B.46D");
     DisplayFile a = ParseDisplay(ReadFile(dir / "A.46D"));
     DisplayFile b = ParseDisplay(ReadFile(dir / "B.46D"));
     ASSERT_TRUE(a.ok && b.ok);
-    EXPECT_EQ(a.numPts, 1024);
-    EXPECT_EQ(a.re[1023], 2023.0f);
+    EXPECT_EQ(a.numPts, 1024);  // of which the first 801 are read, at the SDF's spacing
+    EXPECT_EQ(a.re[800], 1800.0f);
+    EXPECT_EQ(a.re[801], 0.0f);
     ASSERT_EQ(b.numPts, 512);
     for (int k = 0; k < 512; ++k) {
         EXPECT_EQ(b.re[size_t(k)], k < 401 ? float(k + 1) : 0.0f) << k;
@@ -471,7 +522,7 @@ TEST(Trcimp, RefusedFilesCreateNoOutput) {
         TempDir dir;
         WriteFile(dir / "IN.DAT", c.bytes);
         e2e::RunResult r = e2e::Run("trcimp", {"IN.DAT", "OUT.46D"}, dir.path());
-        EXPECT_EQ(r.code, 0) << c.what;
+        EXPECT_EQ(r.code, 2) << c.what;
         EXPECT_EQ(r.out, "\nReading SDF file: IN.DAT" + c.messages) << c.what;
         EXPECT_FALSE(e2e::Exists(dir / "OUT.46D")) << c.what;
     }
@@ -480,6 +531,7 @@ TEST(Trcimp, RefusedFilesCreateNoOutput) {
     std::string cut = BuildSdf(good);
     WriteFile(dir / "IN.DAT", cut.substr(0, cut.size() - 10));
     e2e::RunResult r = e2e::Run("trcimp", {"IN.DAT", "OUT.46D"}, dir.path());
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out,
               "\nReading SDF file: IN.DAT\nCreating DX462 File: OUT.46D"
               "\nSdfYdata failed: Process aborted");
@@ -526,7 +578,7 @@ TEST(Trcimp, BatchStopsAtTheFirstRefusedFile) {
     WriteFile(dir / "C.DAT", BuildSdf(good));
     WriteFile(dir / "D.TXT", BuildSdf(good));
     e2e::RunResult r = e2e::Run("trcimp", {"*.dat"}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);  // B.DAT refused
     EXPECT_TRUE(e2e::Exists(dir / "A.46D"));
     EXPECT_FALSE(e2e::Exists(dir / "B.46D"));
     EXPECT_FALSE(e2e::Exists(dir / "C.46D"));
@@ -536,7 +588,7 @@ TEST(Trcimp, BatchStopsAtTheFirstRefusedFile) {
     std::filesystem::create_directory(dir / "sub");
     WriteFile(dir / "sub/E.DAT", BuildSdf(good));
     r = e2e::Run("trcimp", {"sub\\*.dat"}, dir.path());
-    EXPECT_EQ(r.out, "\nReading SDF file: SUB\\E.DAT\nCreating DX462 File: SUB\\E.46D");
+    EXPECT_EQ(r.out, "\nReading SDF file: sub\\E.DAT\nCreating DX462 File: sub\\E.46D");
     EXPECT_TRUE(ParseDisplay(ReadFile(dir / "sub/E.46D")).ok);
 
     r = e2e::Run("trcimp", {"*.XYZ"}, dir.path());
@@ -546,13 +598,13 @@ TEST(Trcimp, BatchStopsAtTheFirstRefusedFile) {
     // The output of a file over its own input is refused before anything is written.
     std::string before = ReadFile(dir / "A.DAT");
     r = e2e::Run("trcimp", {"A.DAT", "a.dat"}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(ReadFile(dir / "A.DAT"), before);
     EXPECT_EQ(r.out.find("Creating DX462 File"), std::string::npos) << r.out;
 
     // An output in a directory that does not exist: the file object says why.
     r = e2e::Run("trcimp", {"A.DAT", "NOWHERE/A.46D"}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out.find("Creating DX462 File"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Process aborted"), std::string::npos) << r.out;
 }
@@ -563,11 +615,55 @@ TEST(Trcimp, ReadOnlyOutputIsRefused) {
     SdfSpec good;
     good.values = Ramp(401);
     WriteFile(dir / "A.DAT", BuildSdf(good));
-    WriteFile(dir / "A.46D", "keep");
+    // An earlier display file of that name, the only kind trcimp writes over.
+    ASSERT_EQ(e2e::Run("trcimp", {"A.DAT", "A.46D"}, dir.path()).code, 0);
+    std::string keep = ReadFile(dir / "A.46D");
     chmod((dir / "A.46D").c_str(), 0444);
     e2e::RunResult r = e2e::Run("trcimp", {"A.DAT", "A.46D"}, dir.path());
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "\nReading SDF file: A.DAT\nFile access denied: Process aborted");
-    EXPECT_EQ(ReadFile(dir / "A.46D"), "keep");
+    EXPECT_EQ(ReadFile(dir / "A.46D"), keep);
+}
+
+TEST(Trcimp, SecondSdfFileOfAnExpandedPatternIsKept) {
+    // "trcimp *.DAT" with two matches reaches the program as an input and an output name.
+    TempDir dir;
+    SdfSpec good;
+    good.values = Ramp(401);
+    WriteFile(dir / "A.DAT", BuildSdf(good));
+    const std::string second = BuildSdf(good);
+    WriteFile(dir / "B.DAT", second);
+    e2e::RunResult r = e2e::Run("trcimp", {"A.DAT", "B.DAT"}, dir.path());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out,
+              "\nReading SDF file: A.DAT"
+              "\nOutput file B.DAT holds an SDF file, not a DX462 display file: not written "
+              "over (an unquoted pattern may have been expanded by the shell into two names): "
+              "Process aborted");
+    EXPECT_EQ(ReadFile(dir / "B.DAT"), second);
+}
+
+TEST(Trcimp, ReadOnlyInputConverts) {
+    // An SDF file the user may not write (read-only media, another owner's file) is only
+    // read. The superuser may open any file for writing, so the program then runs as an
+    // ordinary user.
+    std::vector<std::string> prefix;
+    if (geteuid() == 0) {
+        if (!e2e::Exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop the superuser";
+        prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", e2e::ProgramPath("trcimp")};
+    }
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    SdfSpec good;
+    good.values = Ramp(401);
+    WriteFile(dir / "A.DAT", BuildSdf(good));
+    chmod((dir / "A.DAT").c_str(), 0444);
+    std::vector<std::string> args = prefix;
+    args.insert(args.end(), {"A.DAT", "A.46D"});
+    e2e::RunResult r = e2e::Run(prefix.empty() ? "trcimp" : "/usr/bin/setpriv", args, dir.path());
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "\nReading SDF file: A.DAT\nCreating DX462 File: A.46D");
+    EXPECT_TRUE(ParseDisplay(ReadFile(dir / "A.46D")).ok);
 }
 
 // ---- Switches, ini file, help -----------------------------------------------------------
@@ -654,11 +750,11 @@ TEST(Trcimp, HelpAndSwitches) {
         {{"/$"}, 1, "\n   Debug options:\n Generate paolst.txt:   1\n Test PAO list chksum:  2"},
         {{"A", "B", "C"}, 1, "\n---more than 2 file names C"},
         {{"//", "MISSING.DAT", "OUT.46D"},
-         0,
+         2,
          "\nReading SDF file: MISSING.DAT"
          "\nError opening input file: Process aborted"},
         {{"/B8", "MISSING.DAT", "OUT.46D"},
-         0,
+         2,
          "\nReading SDF file: MISSING.DAT"
          "\nError opening input file: Process aborted"
          "\nProgram Finished"},
@@ -673,7 +769,7 @@ TEST(Trcimp, HelpAndSwitches) {
 TEST(Trcimp, DebugFlagsRunSelfTestThenListing) {
     TempDir dir;
     e2e::RunResult r = e2e::Run("trcimp", {"/B3", "MISSING.DAT", "OUT.46D"}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     size_t test = r.out.find("Running checksum test");
     size_t reading = r.out.find("Reading SDF file");
     EXPECT_NE(test, std::string::npos) << r.out;

@@ -14,6 +14,7 @@
 
 #include "e2e/floppy.h"
 #include "e2e/harness.h"
+#include "needs.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(Workflow, NumbersThroughFloppiesBackToText) {
 
     // Without console input the split is declined with the reason, and nothing is written.
     r = e2e::Run("dskjoin", {"BIG.46C", Floppy::Arg("FLOPPY/BIG.46C")}, dir.path());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find(std::string("Continue? (y/n) ") + kNoAnswer), std::string::npos)
         << r.out;
     EXPECT_TRUE(floppy.Files().empty());
@@ -145,20 +146,20 @@ TEST(Workflow, NumbersThroughFloppiesBackToText) {
     // Without console input a disk question of either program ends with the reason.
     ASSERT_TRUE(floppy.Insert(disks[0]));
     r = e2e::Run("datexp", {Floppy::Arg("FLOPPY/BIG.46C"), "EOF.ASC"}, dir.path(), "", 20);
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find(std::string(kReadPrompt2) + kNoAnswer +
                          "\nProblem reading data: process aborted"),
               std::string::npos)
         << r.out;
     r = e2e::Run("dskjoin", {Floppy::Arg("FLOPPY/BIG.46C"), "EOF.46C"}, dir.path(), "", 20);
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find(std::string(kReadPrompt2) + kNoAnswer), std::string::npos)
         << r.out;
 }
 
-TEST(Workflow, BatchOutputsAreNamedInUpperCaseLikeTypedNames) {
+TEST(Workflow, BatchOutputsFollowTheCaseOfTheNameFound) {
     // The lab's files often carry lower-case names on Linux; the search finds them in any
-    // case, and every output is named upper-case as the programs store names.
+    // case, and an output's extension is lower case when the name found has no capital.
     TempDir dir;
     const std::string display = ReadFile(std::string(DX_SOURCE_DIR) + "/examples/RUN1.46D");
     ASSERT_FALSE(display.empty());
@@ -170,21 +171,21 @@ TEST(Workflow, BatchOutputsAreNamedInUpperCaseLikeTypedNames) {
     r = e2e::Run("datexp", {"*.46d", "*.xyz", "/M"}, dir.path());
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(Names(dir.path()),
-              (std::set<std::string>{"run1.46d", "Run2.46D", "RUN1.ASC", "RUN1.MAT", "RUN2.MAT"}));
+              (std::set<std::string>{"run1.46d", "Run2.46D", "run1.asc", "run1.mat", "Run2.MAT"}));
     // The matrix is named after the output, whatever the case of the input.
-    const std::string mat = ReadFile(dir / "RUN2.MAT");
+    const std::string mat = ReadFile(dir / "Run2.MAT");
     ASSERT_GT(mat.size(), 25u);
     EXPECT_EQ(mat.substr(20, 5), std::string("run2\0", 5));
 
-    // TRCIMP's batch writes its display file beside the match, upper-case too.
+    // TRCIMP's batch writes its display file beside the match, the directory as typed.
     const std::string sdf = ReadFile(std::string(DX_SHARED_DATA) + "/sdf/FRTONMID.DAT");
-    if (sdf.empty()) GTEST_SKIP() << "no shared SDF files";
+    NEED_OR_SKIP(!sdf.empty(), "the shared SDF files");
     ::mkdir((dir / "data").c_str(), 0755);
     WriteFile(dir / "data/frtonmid.dat", sdf);
     r = e2e::Run("trcimp", {"Data/*.DAT"}, dir.path());
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("\nCreating DX462 File: DATA/FRTONMID.46D"), std::string::npos) << r.out;
-    EXPECT_EQ(Names(dir / "data"), (std::set<std::string>{"frtonmid.dat", "FRTONMID.46D"}));
+    EXPECT_NE(r.out.find("\nCreating DX462 File: Data/frtonmid.46d"), std::string::npos) << r.out;
+    EXPECT_EQ(Names(dir / "data"), (std::set<std::string>{"frtonmid.dat", "frtonmid.46d"}));
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ def compare(what, got, m):
     if np.iscomplexobj(got) != m["complex"]:
         fail(f"{what}: complex {np.iscomplexobj(got)}, expected {m['complex']}")
     want = expected_array(m)
-    if not np.allclose(got, want, rtol=1e-6, atol=1e-30):
-        bad = np.argwhere(~np.isclose(got, want, rtol=1e-6, atol=1e-30))[0]
+    if not np.allclose(got, want, rtol=1e-6, atol=1e-30, equal_nan=True):
+        bad = np.argwhere(~np.isclose(got, want, rtol=1e-6, atol=1e-30, equal_nan=True))[0]
         fail(f"{what}: value at {tuple(bad)} is {got[tuple(bad)]}, expected {want[tuple(bad)]}")
 
 

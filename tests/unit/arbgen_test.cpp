@@ -246,6 +246,9 @@ TEST(NumberScanner, WhereTheDataEnd) {
         {"1,2 3 ", {1}},
         {"1e 2 ", {1}},
         {"1e+ 2 ", {1}},
+        {"1 2e", {1}},  // the end of the file inside an exponent: unfinished, not taken
+        {"1 2e+", {1}},
+        {"1 2E-", {1}},
         {"1-2 ", {1, -2}},
         {"+.5 -.5 5. ", {0.5, -0.5, 5}},
         {"5.5.5 -1.-5 +5.+5 ", {5.5, 0.5, -1, -5, 5, 5}},
@@ -279,6 +282,76 @@ TEST(NumberScanner, WhereTheDataEnd) {
     EXPECT_EQ(ScanAll("1 2 3").last, NumberScanner::kLast);
     EXPECT_EQ(ScanAll("1 2 3", 256 * 1024, Way::kBatch).last, NumberScanner::kLast);
     EXPECT_EQ(ScanAll("1 x").last, NumberScanner::kNone);
+}
+
+// Lines that start with '#' or '%' (after blanks) are skipped; any other word that is not
+// a number ends the data and is reported with its line. Each case alone and behind 100
+// ordinary lines (where the batch reader meets it in its fast loop), with a buffer that
+// splits every token and with the normal one.
+TEST(NumberScanner, CommentLinesAndTheWordThatEndsTheData) {
+    struct Case {
+        std::string text;
+        std::vector<double> taken;
+        std::string word;  // empty: the data end with the input
+        int64_t line;
+    } cases[] = {
+        {"# sine test\n0.5\n-0.5\n", {0.5, -0.5}, "", 0},
+        {"% Octave\r\n%no blank\r\n1\r\n", {1}, "", 0},
+        {"  \t# indented\n1\n", {1}, "", 0},
+        {"1\n# 2 3 in a comment\n4\n#\n", {1, 4}, "", 0},
+        {"1\n# a last line without its end", {1}, "", 0},
+        {"1 # not at the start of its line\n2\n", {1}, "#", 1},
+        {"1\n2\nabc def\n3\n", {1, 2}, "abc", 3},
+        {"1\r\n\r\n+x\r\n", {1}, "+x", 3},
+        {"0.5\n-\n", {0.5}, "-", 2},
+        {"1\n\x01\x7fzz\n", {1}, "??zz", 2},
+        {"1\n" + std::string(50, 'w') + "\n", {1}, std::string(40, 'w'), 2},
+        {"1 2 3", {1, 2}, "", 0},  // the input ends in a number: no word
+    };
+    std::string lead;
+    for (int i = 0; i < 100; ++i) lead += "-0.1234567\n";
+    for (const Case& c : cases) {
+        for (int behind : {0, 1}) {
+            for (size_t bufSize : {size_t(7), size_t(256 * 1024)}) {
+                for (Way way : {Way::kNext, Way::kBatch}) {
+                    std::string text = (behind ? lead : "") + c.text;
+                    TempDir dir;
+                    std::unique_ptr<platform::File> f = TextFile(dir, text);
+                    std::vector<double> taken;
+                    std::string word;
+                    int64_t line = 0;
+                    bool hasWord;
+                    {
+                        NumberScanner scan(f.get(), bufSize);
+                        std::vector<double> xs(1001);
+                        NumberScanner::Result last;
+                        do {
+                            int n = 0;
+                            if (way == Way::kBatch) {
+                                n = scan.Batch(xs.data(), 1000, &last);
+                            } else if ((last = scan.Next(&xs[0])) == NumberScanner::kNumber) {
+                                n = 1;
+                            }
+                            taken.insert(taken.end(), xs.begin(), xs.begin() + n);
+                        } while (last == NumberScanner::kNumber);
+                        hasWord = scan.DataEndWord(&word, &line);
+                    }
+                    std::string at = "\"" + c.text + "\" behind " + std::to_string(behind * 100) +
+                                     ", buffer " + std::to_string(bufSize) +
+                                     (way == Way::kBatch ? ", batch" : ", next");
+                    ASSERT_EQ(taken.size(), behind * 100 + c.taken.size()) << at;
+                    EXPECT_EQ(std::vector<double>(taken.begin() + behind * 100, taken.end()),
+                              c.taken)
+                        << at;
+                    EXPECT_EQ(hasWord, !c.word.empty()) << at;
+                    if (hasWord) {
+                        EXPECT_EQ(word, c.word) << at;
+                        EXPECT_EQ(line, c.line + behind * 100) << at;
+                    }
+                }
+            }
+        }
+    }
 }
 
 #ifndef _WIN32  // a directory opens as a stream only on POSIX systems
@@ -447,8 +520,12 @@ TEST(Arbgen, SwitchAdjustments) {
         {"/L5", &arbgen::optLength, 6, "\nWARNING: adjusting length up to next page boundary"},
         {"-l8", &arbgen::optLength, 8, ""},
         {"/L-3", &arbgen::optLength, -2, "\nWARNING: adjusting length up to next page boundary"},
-        // Beyond 16 bits the value saturates rather than wrapping round to a small length.
-        {"/L70000", &arbgen::optLength, 32767,
+        // Beyond 16 bits the value saturates rather than wrapping round to a small length;
+        // the largest length, odd, has no even length above it and goes down, unannounced.
+        {"/L70000", &arbgen::optLength, 32766, ""},
+        {"/L32767", &arbgen::optLength, 32766, ""},
+        {"/L32766", &arbgen::optLength, 32766, ""},
+        {"/L32765", &arbgen::optLength, 32766,
          "\nWARNING: adjusting length up to next page boundary"},
         {"/X-51", &arbgen::optRange1, -50, "\nWARNING: adjusting Ch1 input range up to next step"},
         {"/x33", &arbgen::optRange1, 34, "\nWARNING: adjusting Ch1 input range up to next step"},

@@ -49,6 +49,20 @@ std::string CaptureBytes(int16_t kpts) {
            samples + '\xBA';
 }
 
+// An earlier file of out's name, of the kind a program may write over there: a display,
+// capture/arb or waterfall file by the extension (only its file type header is real), or
+// text.
+std::string EarlierFile(const std::string& out) {
+    std::string ext = out.size() >= 4 ? out.substr(out.size() - 4) : "";
+    int16_t kind = ext == ".46D" ? kDisplayFile
+                   : ext == ".46C" ? kCapArbFile
+                   : ext == ".46W" ? kWaterfallFile
+                                   : -1;
+    if (kind < 0) return "earlier output";
+    return std::string(FileSignature(kind), kSignatureLen) + wftest::Le16(uint16_t(kind)) +
+           "earlier output";
+}
+
 // The multi-disk form of stream on one disk.
 std::string OneDisk(const std::string& stream) {
     const uint32_t n = uint32_t(stream.size());
@@ -84,7 +98,7 @@ protected:
                     const std::function<int16_t()>& convert) {
         for (const Fault& f : kFaults) {
             SCOPED_TRACE(f.name);
-            WriteFile(out, "earlier output");
+            WriteFile(out, EarlierFile(out));
             const std::set<std::string> before = Names(dir.path());
             prepare();
             faults.Clear();
@@ -97,7 +111,7 @@ protected:
                                      f.reason + ": Process aborted";
             EXPECT_NE(console.find(said), std::string::npos) << console;
             EXPECT_EQ(console.find(said), console.rfind(said)) << "told once";
-            EXPECT_EQ(ReadFile(out), "earlier output");
+            EXPECT_EQ(ReadFile(out), EarlierFile(out));
             EXPECT_EQ(Names(dir.path()), before);
             EXPECT_FALSE(bbInUse);
         }
@@ -214,15 +228,16 @@ TEST_F(ConversionFaultTest, FailedConversionsLeaveTheEarlierFile) {
     std::string sdf;
 #endif
     if (!sdf.empty()) {
-        WriteFile(dir / "CUT.DAT", sdf.substr(0, sdf.size() - 1000));
-        WriteFile(dir / "OUT.46D", "earlier output");
+        // Cut inside the points the display keeps (the first 801 of the 1600-line spectrum).
+        WriteFile(dir / "CUT.DAT", sdf.substr(0, sdf.size() - 8000));
+        WriteFile(dir / "OUT.46D", EarlierFile("OUT.46D"));
         const std::string in = dir / "CUT.DAT", out = dir / "OUT.46D";
         ::testing::internal::CaptureStdout();
         rc = trcimp::ConvertFile(in.c_str(), out.c_str());
         std::string console = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(rc, 1);
         EXPECT_NE(console.find("\nCreating DX462 File: "), std::string::npos) << console;
-        EXPECT_EQ(ReadFile(out), "earlier output");
+        EXPECT_EQ(ReadFile(out), EarlierFile(out));
     }
     EXPECT_EQ(Names(dir.path()).size(), sdf.empty() ? 3u : 5u);
 }
@@ -265,7 +280,7 @@ TEST_F(ConversionFaultTest, Arbgen) {
     const std::string in = dir / "IN.TXT", out = dir / "OUT.46C";
     for (const Fault& f : kFaults) {
         SCOPED_TRACE(f.name);
-        WriteFile(out, "earlier output");
+        WriteFile(out, EarlierFile(out));
         WriteFile(dir / "txt.dat", "earlier output");
         const std::set<std::string> before = Names(dir.path());
         const std::string said = std::string("Error writing output file .*OUT.46C: ") + f.reason +
@@ -292,7 +307,7 @@ TEST_F(ConversionFaultTest, Arbgen) {
             },
             ::testing::ExitedWithCode(kOutputFailed),
             std::string("Error writing output file txt.dat: ") + f.reason);
-        EXPECT_EQ(ReadFile(out), "earlier output");
+        EXPECT_EQ(ReadFile(out), EarlierFile(out));
         EXPECT_EQ(ReadFile(dir / "txt.dat"), "earlier output");
         EXPECT_EQ(Names(dir.path()), before);
     }

@@ -70,13 +70,18 @@ TEST_F(DisplayReplaceTest, CountsBeyondThePointsAndZero) {
 
 TEST_F(DisplayReplaceTest, BadAsciiInputWritesNoData) {
     struct Case {
-        const char* ascii;
+        std::string ascii;
         const char* why;
     };
+    // Tokens of more than 39 characters are refused, never read as two numbers.
+    const std::string long40 = "0." + std::string(37, '0') + "1";
     const Case cases[] = {{"2\n1 2\n3 x\n", "bad number in pair 2"},
                           {"2\n1 2\n3\n", "bad number in pair 2"},
                           {"many\n1 2\n", "bad point count"},
-                          {"-1\n", "bad point count"}};
+                          {"-1\n", "bad point count"},
+                          {"2\n1 2\n" + long40 + " 3\n", "bad number in pair 2"},
+                          {"2\n1 2\n3 " + long40, "bad number in pair 2"},
+                          {std::string(39, '0') + "1\n1 2\n", "bad point count"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ascii);
         Conversion r = Replace(c.ascii);
@@ -87,9 +92,18 @@ TEST_F(DisplayReplaceTest, BadAsciiInputWritesNoData) {
         ASSERT_GE(r.console.size(), why.size());
         EXPECT_EQ(r.console.substr(r.console.size() - why.size()), why);
     }
-    Conversion r = Replace("");  // an empty ASCII file cannot be read at all
+    // 39 characters are read whole, also as the last token of the file.
+    const std::string long39 = "0." + std::string(36, '0') + "1";
+    for (const std::string& ascii : {"1\n" + long39 + " " + long39 + "\n", "1\n2 " + long39}) {
+        Conversion ok = Replace(ascii);
+        ASSERT_EQ(ok.result, 0) << ok.console;
+        EXPECT_EQ(Point(ok.out, l.data, 0, 1), 1e-37f);
+    }
+    // An empty ASCII file cannot be read at all; the output of the run before stays as it was.
+    const std::string before = ReadBytes(dir / "OUT.46D");
+    Conversion r = Replace("");
     EXPECT_EQ(r.result, 1);
-    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(r.out, before);
 }
 
 TEST_F(DisplayReplaceTest, OnlyTheFirstVectorChanges) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 
@@ -88,6 +89,61 @@ TEST(PosixEnv, LinkTargetIsTheFileALinkNames) {
 }
 
 #endif  // !_WIN32
+
+// A file opened for reading gives the file's bytes whatever the mix of reads, single
+// characters, seeks back and forth (inside and outside what is buffered, past the end) and
+// buffer sizes, including none: checked against the bytes themselves over many steps.
+TEST(PosixEnv, ReadFileMatchesTheBytesUnderAnyMixOfReadsAndSeeks) {
+    TempDir dir;
+    std::string bytes(20000, '\0');
+    std::mt19937 rng(462);
+    for (char& c : bytes) c = char(rng());
+    WriteFile(dir / "IN.DAT", bytes);
+    platform::Env* env = platform::GetEnv();
+    for (size_t bufferSize : {size_t(0), size_t(1), size_t(7), size_t(4096), size_t(65536)}) {
+        std::unique_ptr<platform::File> f;
+        ASSERT_TRUE(env->Open(dir / "in.dat", platform::OpenMode::Read, &f).ok());
+        f->SetBuffer(bufferSize);
+        size_t pos = 0;
+        for (int step = 0; step < 3000; ++step) {
+            SCOPED_TRACE("buffer " + std::to_string(bufferSize) + ", step " + std::to_string(step));
+            switch (rng() % 5) {
+                case 0: {  // seek near the position, far away or past the end
+                    size_t to = rng() % 2 ? (pos + rng() % 64) - std::min<size_t>(pos, 32)
+                                          : rng() % (bytes.size() + 100);
+                    ASSERT_TRUE(f->Seek(to).ok());
+                    pos = to;
+                    break;
+                }
+                case 1: {
+                    int want = pos < bytes.size() ? static_cast<unsigned char>(bytes[pos]) : -1;
+                    ASSERT_EQ(f->GetChar(), want);
+                    if (pos < bytes.size()) ++pos;
+                    break;
+                }
+                case 2:  // a new buffer size keeps what was buffered
+                    if (rng() % 8 == 0) f->SetBuffer(rng() % 2 ? bufferSize : size_t(rng() % 300));
+                    break;
+                default: {
+                    size_t n = rng() % 3 ? rng() % 100 : rng() % 70000;
+                    std::string got(n, 'x');
+                    size_t k = 99999;
+                    ASSERT_TRUE(f->Read(&got[0], n, &k).ok());
+                    size_t expect = pos < bytes.size() ? std::min(n, bytes.size() - pos) : 0;
+                    ASSERT_EQ(k, expect);
+                    ASSERT_EQ(got.substr(0, k), bytes.substr(std::min(pos, bytes.size()), k));
+                    pos += k;
+                    break;
+                }
+            }
+        }
+        EXPECT_FALSE(f->ReadFailed());
+        EXPECT_FALSE(f->Write("x", 1).ok());  // opened for reading only
+        EXPECT_TRUE(f->Close().ok());
+    }
+    std::unique_ptr<platform::File> none;
+    EXPECT_FALSE(env->Open(dir / "MISSING.DAT", platform::OpenMode::Read, &none).ok());
+}
 
 // The nth operation of a kind fails with the reason given, once or from then on; writes
 // that fail write nothing, a close that fails still releases the file.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -85,29 +86,66 @@ TEST_F(FrameTest, TokensAreSwitchesOrNames) {
         for (const Case& c : cases) EXPECT_EQ(Arg(c.token), c.result) << c.token;
     });
     EXPECT_EQ(count, 2);
-    EXPECT_STREQ(names.name[1], "RUN2.46D");
+    EXPECT_STREQ(names.name[1], "run2.46d");
 #ifndef _WIN32
-    EXPECT_STREQ(names.name[0], "/TMP/RUN1.46D");
-    EXPECT_EQ(out, "\n---Bad switch #Q/tmp/data.txt\n---more than 2 file names run3.46d");
+    EXPECT_STREQ(names.name[0], "/tmp/run1.46d");
+    EXPECT_EQ(out,
+              "\n---Bad switch #Q/tmp/data.txt (no directory /Q for a file name)"
+              "\n---more than 2 file names run3.46d");
 #else
-    EXPECT_STREQ(names.name[0], "C:\\TMP\\RUN1.46D");
-    EXPECT_EQ(out, "\n---Bad switch #Q/tmp/data.txt\n---Bad switch #windows"
-                   "\n---more than 2 file names run3.46d");
+    EXPECT_STREQ(names.name[0], "c:\\tmp\\run1.46d");
+    EXPECT_EQ(out,
+              "\n---Bad switch #Q/tmp/data.txt (no directory /Q for a file name)"
+              "\n---Bad switch #windows\n---more than 2 file names run3.46d");
 #endif
 }
 
-TEST_F(FrameTest, NamesKeepTheirCaseWhenTheProgramSaysSoAndLongNamesAreRefused) {
-    tool.upperCaseNames = false;
+TEST_F(FrameTest, NamesKeepTheirCaseAndLongNamesAreRefused) {
     EXPECT_EQ(Arg("MixedCase.txt"), 0);
     EXPECT_STREQ(names.name[0], "MixedCase.txt");
-    std::string longest(79, 'a'), tooLong(80, 'a');
+    // A path up to the system's 4095 bytes is taken whole; a longer one is refused, not cut.
+    std::string longest = "d/" + std::string(4093, 'a'), tooLong = longest + "b";
     std::string out = Output([&] {
         EXPECT_EQ(Arg(tooLong.c_str()), 1);
         EXPECT_EQ(Arg(longest.c_str()), 0);
     });
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(names.name[1], longest);
-    EXPECT_NE(out.find("too long"), std::string::npos);
+    EXPECT_TRUE(names.name[1] == longest);
+    EXPECT_TRUE(out == "\n---file name too long (at most 4095 characters) " + tooLong) << out.size();
+}
+
+// The ini file is read line by line, each line whole: a "//" comment hides the rest of its
+// line however long, and the DOS end-of-file byte ends the file.
+TEST_F(FrameTest, IniFileLinesAreReadWholeAndEndAtTheDosEndOfFile) {
+    TempDir dir;
+    const std::string pad(120, 'x');
+    struct Case {
+        std::string text;
+        std::vector<std::string> names;
+        std::string out;  // console after the "Parsing" line
+    };
+    const Case cases[] = {
+        {"A // " + pad + " B C\r\nD\n", {"A", "D"}, ""},
+        {"// " + std::string(97, ' ') + "/Z E\n", {}, ""},
+        {"A " + std::string(150, ' ') + "B\n", {"A", "B"}, ""},
+        {"A\r\nB\r\n\x1a", {"A", "B"}, ""},
+        {"A B\x1a" "C\r\n", {"A", "B"}, ""},
+        {"A\x1a\nB\n", {"A"}, ""},
+        {"A /Z " + pad + "\nB", {"A", "B"}, "\n---Bad switch #Z"},
+    };
+    const std::string ini = dir / "t.ini";
+    std::string lower = ini;
+    for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    for (const Case& c : cases) {
+        WriteFile(ini, c.text);
+        names = FileNames{};
+        count = 0;
+        std::string out = Output([&] { ParseIniFile(ini, &names, &count, 3); });
+        std::vector<std::string> got;
+        for (int i = 0; i < count; ++i) got.emplace_back(names.name[i]);
+        EXPECT_EQ(got, c.names) << c.text;
+        EXPECT_EQ(out, "\nParsing " + lower + c.out) << c.text;
+    }
 }
 
 TEST_F(FrameTest, CommonSwitches) {
@@ -177,7 +215,7 @@ TEST_F(FrameTest, ParseArgsOrsTheCommandLineResults) {
     {
         char* argv[] = {prog, a, c};
         EXPECT_EQ(ParseArgs(3, argv, &names, 2), 2);
-        EXPECT_STREQ(names.name[1], "OUT.ASC");
+        EXPECT_STREQ(names.name[1], "out.asc");
     }
     names = FileNames{};
     {
@@ -185,6 +223,32 @@ TEST_F(FrameTest, ParseArgsOrsTheCommandLineResults) {
         Output([&] { EXPECT_EQ(ParseArgs(2, argv, &names, 2), -1); });
         EXPECT_EQ(helpCalls, 1);
     }
+}
+
+// After "--" every token is a name; the end of the switches lasts for that command line
+// only, and --help and --version end the program with exit code 0 (after "--" they are
+// names too).
+TEST_F(FrameTest, DoubleDashEndsTheSwitchesOfOneCommandLine) {
+    char prog[] = "prog", u[] = "/U", dd[] = "--", dash[] = "-x", help[] = "--help",
+         version[] = "--version";
+    char* argv[] = {prog, u, dd, u, dash};
+    std::string out = Output([&] { EXPECT_EQ(ParseArgs(5, argv, &names, 2), 2); });
+    EXPECT_EQ(out, "");
+    EXPECT_STREQ(names.name[0], "/U");
+    EXPECT_STREQ(names.name[1], "-x");
+    EXPECT_EQ(Arg("/U"), 0);  // a switch again
+    EXPECT_EQ(count, 0);
+
+    names = FileNames{};
+    char* late[] = {prog, dd, help, version};
+    EXPECT_EQ(ParseArgs(4, late, &names, 2), 2);
+    EXPECT_STREQ(names.name[0], "--help");
+    EXPECT_EQ(helpCalls, 0);
+
+    char* asked[] = {prog, u, help};
+    EXPECT_EXIT(ParseArgs(3, asked, &names, 2), testing::ExitedWithCode(0), "");
+    char* which[] = {prog, dash, version};
+    EXPECT_EXIT(ParseArgs(3, which, &names, 2), testing::ExitedWithCode(0), "");
 }
 
 TEST(ChangeExt, ReplacesOrAppendsTheExtensionOfTheLastComponent) {
@@ -198,6 +262,8 @@ TEST(ChangeExt, ReplacesOrAppendsTheExtensionOfTheLastComponent) {
         {"RUN1.SDF.BAK", "RUN1.46D"},
         {"../data.v2/RUN1.SDF", "../data.v2/RUN1.46D"},
         {"./RUN1", "./RUN1.46D"},
+        {"dir/.RUN1.SDF", "dir/.RUN1.46D"},  // the dot of a hidden name is no extension
+        {".profile", ".profile.46D"},
     };
     for (const Case& c : cases) {
         char buf[kNameSlotSize] = {};
@@ -236,21 +302,58 @@ TEST_F(FrameTest, BatchRunsOverTheMatchesAndStopsAtTheFirstFailure) {
     EXPECT_EQ(out, "\nError opening input file: Process aborted");
 }
 
-TEST_F(FrameTest, BatchStoresEachMatchInTheProgramsCase) {
-    // The directory search reports names as they are on disk; a program that stores its
-    // names upper-cased gets the match upper-cased, so its output is named like a typed one.
+TEST_F(FrameTest, BatchTakesEachNameAsFoundAndItsCaseForTheExtension) {
+    // The output extension is lower case when the name found has no upper-case letter.
     TempDir dir;
-    WriteFile(dir / "run1.sdf", "x");
-    std::string prefix = dir.path() + "/";
-    for (bool upper : {true, false}) {
-        tool.upperCaseNames = upper;
+    for (const char* n : {"run1.sdf", "RUN2.SDF", "Run3.sdf", ".hidden.sdf", "noext"})
+        WriteFile(dir / n, "x");
+    const std::string p = dir.path() + "/";
+    struct Case {
+        std::string pattern;
+        std::vector<std::pair<std::string, std::string>> conversions;
+    };
+    const Case cases[] = {
+        {p + "*.SDF",
+         {{p + "RUN2.SDF", p + "RUN2.46D"},
+          {p + "Run3.sdf", p + "Run3.46D"},
+          {p + "run1.sdf", p + "run1.46d"}}},
+        // A plain name is its own match, even a hidden one; spelled as on disk where the
+        // program does the case-insensitive lookup itself, as typed where the system does.
+        {p + ".hidden.sdf", {{p + ".hidden.sdf", p + ".hidden.46d"}}},
+#ifndef _WIN32
+        {p + "RUN1.sdf", {{p + "run1.sdf", p + "run1.46d"}}},
+        {p + "NOEXT", {{p + "noext", p + "noext.46d"}}},
+#else
+        {p + "RUN1.sdf", {{p + "RUN1.sdf", p + "RUN1.46D"}}},
+        {p + "NOEXT", {{p + "NOEXT", p + "NOEXT.46D"}}},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
         conversions.clear();
-        std::snprintf(names.name[0], kNameSlotSize, "%s*.SDF", prefix.c_str());
+        std::snprintf(names.name[0], kNameSlotSize, "%s", c.pattern.c_str());
         EXPECT_EQ(RunBatch(&names, "46D"), 0);
-        ASSERT_EQ(conversions.size(), 1u);
-        EXPECT_EQ(conversions[0].first, prefix + (upper ? "RUN1.SDF" : "run1.sdf"));
-        EXPECT_EQ(conversions[0].second, prefix + (upper ? "RUN1.46D" : "run1.46D"));
+        EXPECT_EQ(conversions, c.conversions);
     }
+    // A plain name that is no file, or a directory, has no match.
+    e2e::MakeDir(dir / "sub.sdf");
+    for (const char* name : {"missing.sdf", "sub.sdf"}) {
+        std::snprintf(names.name[0], kNameSlotSize, "%s", (dir / name).c_str());
+        std::string out = Output([&] { EXPECT_EQ(RunBatch(&names, "46D"), 1); });
+        EXPECT_EQ(out, "\nError opening input file: Process aborted");
+    }
+}
+
+TEST_F(FrameTest, BatchRefusesAnOutputAnEarlierMatchWrote) {
+    TempDir dir;
+    for (const char* n : {"RUN1.46C", "RUN1.46D", "RUN2.46D"}) WriteFile(dir / n, "x");
+    std::snprintf(names.name[0], kNameSlotSize, "%s/*.46?", dir.path().c_str());
+    std::string out = Output([&] { EXPECT_EQ(RunBatch(&names, "ASC"), 0); });
+    ASSERT_EQ(conversions.size(), 1u);
+    EXPECT_EQ(conversions[0].second, dir / "RUN1.ASC");
+    EXPECT_EQ(out, "\nOutput file " + (dir / "RUN1.ASC") + " was written earlier in this run: " +
+                       (dir / "RUN1.46D") + " not converted: Process aborted");
+    EXPECT_TRUE(AnyConversionFailed());
 }
 
 // One or more digits in the regular expressions of death tests, which on Windows are

@@ -1,63 +1,26 @@
 // The MAT export, checked by what users load it with: each file is read by scipy.io
-// (tests/python/check_mat.py) and compared with the matrices the fixture's points give.
+// (tests/python/check_mat.py) and Octave and compared with the matrices the fixture's
+// points give; the matrix names and the names an existing file holds.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 
 #include "files/buffer.h"
+#include "needs.h"
 #include "params/axes.h"
+#include "files/export_names.h"
 #include "unit/display_fixture.h"
+#include "unit/mat_loaders.h"
 
 namespace {
 
 using namespace dxtest;
 
-// tests/python/check_mat.py, found from this source file's own directory.
-std::string Checker() {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/../python/check_mat.py";
-}
-
-// One expected matrix: its columns as the export should write them.
-struct Matrix {
-    std::string name;
-    bool complex = true;
-    std::vector<std::vector<double>> re, im;
-};
-
-std::string Json(const std::vector<Matrix>& ms) {
-    std::string j = "[";
-    auto cols = [](const std::vector<std::vector<double>>& c) {
-        std::string s = "[";
-        for (size_t k = 0; k < c.size(); ++k) {
-            s += k ? ",[" : "[";
-            for (size_t i = 0; i < c[k].size(); ++i) {
-                char v[40];
-                std::snprintf(v, sizeof v, "%s%.9g", i ? "," : "", c[k][i]);
-                s += v;
-            }
-            s += "]";
-        }
-        return s + "]";
-    };
-    for (size_t m = 0; m < ms.size(); ++m) {
-        const Matrix& x = ms[m];
-        j += m ? "," : "";
-        j += "{\"name\":\"" + x.name + "\",\"rows\":" + std::to_string(x.re[0].size()) +
-             ",\"cols\":" + std::to_string(x.re.size()) +
-             ",\"complex\":" + (x.complex ? "true" : "false") + ",\"real\":" + cols(x.re);
-        if (x.complex) j += ",\"imag\":" + cols(x.im);
-        j += "}";
-    }
-    return j + "]";
-}
-
 class MatExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("/usr/bin/python3 -c 'import scipy.io' 2>/dev/null") != 0)
-            GTEST_SKIP() << "python3-scipy is not installed";
+        NEED_OR_SKIP(HaveScipy(), "python3-scipy");
         FreshSettings();
         exportOptions.outFormat = 2;
     }
@@ -90,15 +53,12 @@ protected:
         return m;
     }
 
+    // scipy reads every matrix in order; Octave, where installed, loads the file too.
     void Check(const std::string& mat, const std::vector<Matrix>& want) {
-        SaveBytes("expect.json", Json(want));
-        std::string cmd = "/usr/bin/python3 '" + Checker() + "' '" + mat + "' expect.json";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string said;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) said += buf;
-        EXPECT_EQ(pclose(p), 0) << said;
+        EXPECT_EQ(ScipyVerdict(mat, want, dir.path()), "");
+        if (HaveOctave() || UnderCi()) {
+            EXPECT_EQ(OctaveVerdict(mat, want), "");
+        }
     }
 
     ScratchDir dir;
@@ -111,7 +71,7 @@ TEST_F(MatExportTest, ComplexDataWithViewedColumn) {
     ASSERT_EQ(r.result, 0) << r.console;
     EXPECT_EQ(r.out.size(), 20u + 5 + 2 * 3 * 401 * 4);
     Check("RUN1.MAT", {Expect("run1", 401, true, true)});
-    EXPECT_STREQ(fileNames.name[1], "run1.mat");  // the slot is left in lower case
+    EXPECT_STREQ(fileNames.name[1], "RUN1.MAT");  // the driver's names are left alone
     EXPECT_NE(r.console.find("\nProcessing ... "), std::string::npos);
 }
 
@@ -138,7 +98,7 @@ TEST_F(MatExportTest, RealDataHasNoImaginaryBlock) {
     Check("AC.MAT", {m});
 }
 
-TEST_F(MatExportTest, TwoVectorsAndAppendedInputs) {
+TEST_F(MatExportTest, TwoVectorsAndAppendedInputsGetDistinctNames) {
     std::string one = WriteDisplayFile("ONE.46D", DisplaySpec{});
     SaveBytes("TWO.46D", TwoVectors(one, 2.0f));
     Conversion r = Convert("TWO.46D", "ALL.MAT");
@@ -146,29 +106,108 @@ TEST_F(MatExportTest, TwoVectorsAndAppendedInputs) {
     exportOptions.openMode = 2;
     r = Convert("ONE.46D", "ALL.MAT");
     ASSERT_EQ(r.result, 0);
-    Check("ALL.MAT", {Expect("all", 401, true, true), Expect("all", 401, true, true, 2.0f),
-                      Expect("all", 401, true, true)});
+    Check("ALL.MAT", {Expect("all", 401, true, true), Expect("all_2", 401, true, true, 2.0f),
+                      Expect("all_3", 401, true, true)});
+    // Written anew (no /A), the file starts again from the plain name.
+    exportOptions.openMode = 0;
+    r = Convert("ONE.46D", "ALL.MAT");
+    Check("ALL.MAT", {Expect("all", 401, true, true)});
 }
 
-TEST_F(MatExportTest, MatrixNameIsTheOutputNameWithoutExtension) {
-    WriteDisplayFile("RUN1.46D", DisplaySpec{});
-    const struct {
-        const char* slot;
-        const char* name;
-    } cases[] = {{"A:\\OUT\\RUN1.MAT", "a:\\out\\run1"}, {"AB", "ab"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.slot);
-        std::snprintf(fileNames.name[1], kNameSlotSize, "%s", c.slot);
-        MemSocket m(256);
-        displayBuf.outSoc = &m;
-        WriteMatHeader(displayBuf);
-        size_t n = std::strlen(c.name);
-        ASSERT_EQ(m.len, int32_t(20 + n + 1));
-        EXPECT_EQ(GetLE32(m.base + 16), n + 1);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(m.base) + 20, n + 1),
-                  std::string(c.name, n + 1));
-        displayBuf.outSoc = nullptr;
+// The names, which need no loader.
+class MatNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreshSettings();
+        exportOptions.outFormat = 2;
     }
+    void TearDown() override { FreshSettings(); }
+    ScratchDir dir;
+    InDir here{dir.path()};
+};
+
+TEST_F(MatNames, AppendingKeepsClearOfTheNamesInTheFile) {
+    WriteDisplayFile("RUN1.46D", DisplaySpec{});
+    // A file made elsewhere that holds run1 and run1_2 already: a double matrix and a
+    // text matrix, types the export never writes.
+    std::string old;
+    auto matrix = [&](uint32_t type, const std::string& name, size_t dataBytes) {
+        uint8_t h[20];
+        PutLE32(h, type);
+        PutLE32(h + 4, 1);
+        PutLE32(h + 8, uint32_t(dataBytes / 8));  // both types hold doubles
+        PutLE32(h + 12, 0);
+        PutLE32(h + 16, uint32_t(name.size() + 1));
+        old += std::string(reinterpret_cast<char*>(h), 20) + name + '\0' +
+               std::string(dataBytes, '\x3f');
+    };
+    matrix(0, "run1", 16);
+    matrix(1, "run1_2", 8);
+    SaveBytes("RUN1.MAT", old);
+    exportOptions.openMode = 2;
+    Conversion r = Convert("RUN1.46D", "RUN1.MAT");
+    ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(r.out.substr(0, old.size()), old);
+    EXPECT_EQ(r.out.substr(old.size() + 20, 7), std::string("run1_3\0", 7));
+    EXPECT_EQ(ReadMatNames("RUN1.MAT"), (std::set<std::string>{"run1", "run1_2", "run1_3"}));
+}
+
+TEST_F(MatNames, MatrixNamesLoadEverywhere) {
+    const struct {
+        const char* output;
+        const char* name;
+    } cases[] = {
+        {"RUN1.MAT", "run1"},
+        {"A:\\OUT\\RUN1.MAT", "run1"},      // no drive or directory
+        {"data/frtonmid.mat", "frtonmid"},
+        {"C:RUN1.MAT", "run1"},
+        {"Run-1 (copy).v2.mat", "run_1__copy__v2"},  // only the last extension goes
+        {"2ND.MAT", "x2nd"},                    // a letter first
+        {"_tmp.mat", "x_tmp"},
+        {"\xb5volts.mat", "x_volts"},          // a byte of another code page
+        {"AB", "ab"},                           // no extension
+        {".MAT", "x_mat"},                      // a dot file: the whole name
+        {"dir.d/RUN1", "run1"},                 // a dotted directory is not the extension
+    };
+    for (const auto& c : cases) EXPECT_EQ(MatBaseName(c.output), c.name) << c.output;
+
+    std::string longName(70, 'q');
+    EXPECT_EQ(MatBaseName((longName + ".MAT").c_str()), std::string(63, 'q'));
+    ExportNames names;
+    names.matUsed = {"all_2", std::string(63, 'q')};
+    EXPECT_EQ(names.TakeMatName("all"), "all");
+    EXPECT_EQ(names.TakeMatName("all"), "all_3");  // all_2 is in the file already
+    EXPECT_EQ(names.TakeMatName("all"), "all_4");
+    EXPECT_EQ(names.TakeMatName(std::string(63, 'q')), std::string(61, 'q') + "_2");
+}
+
+TEST_F(MatNames, NamesOfDamagedFilesStopAtTheLastWholeMatrix) {
+    WriteDisplayFile("RUN1.46D", DisplaySpec{});
+    ASSERT_EQ(Convert("RUN1.46D", "GOOD.MAT").result, 0);
+    std::string good = ReadBytes("GOOD.MAT");
+    // A second record whose header claims more than the file holds, one with a name
+    // length beyond reason, one of an unknown type, and a truncated header.
+    std::string big = good.substr(0, 20) + good.substr(20);
+    PutLE32(U8(big, 4), 0x7FFFFFFF);
+    PutLE32(U8(big, 8), 0x7FFFFFFF);
+    std::string longName = good;
+    PutLE32(U8(longName, 16), 0xFFFFFFF0u);
+    std::string sparse = good;
+    PutLE32(U8(sparse, 0), 12);
+    const struct {
+        const char* what;
+        std::string tail;
+    } cases[] = {
+        {"rows beyond the file", big},
+        {"name length", longName},
+        {"sparse type", sparse},
+        {"half a header", good.substr(0, 10)},
+    };
+    for (const auto& c : cases) {
+        SaveBytes("D.MAT", good + c.tail);
+        EXPECT_EQ(ReadMatNames("D.MAT"), (std::set<std::string>{"good"})) << c.what;
+    }
+    EXPECT_TRUE(ReadMatNames("MISSING.MAT").empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -47,6 +48,13 @@ struct Checker {
         char want[128], got[kNumTextMax];
         std::snprintf(want, sizeof want, "%15.7g", v);
         Compare("%15.7g", v, want, got, FormatGeneral7(v, got));
+    }
+    // Both paths for a float: the double one and the float one.
+    void General(float v) {
+        char want[128], got[kNumTextMax];
+        std::snprintf(want, sizeof want, "%15.7g", double(v));
+        Compare("%15.7g", v, want, got, FormatGeneral7(double(v), got));
+        Compare("%15.7g (float)", v, want, got, FormatGeneral7f(v, got));
     }
 };
 
@@ -112,6 +120,33 @@ TEST(NumFmt, FixedMatchesPrintfForScaledCaptureSamples) {
 TEST(NumFmt, GeneralMatchesPrintfOverFloatPatterns) {
     Checker c;
     for (float f : FloatSample()) c.General(f);
+    EXPECT_EQ(c.failures, 0);
+}
+
+TEST(NumFmt, GeneralOfFloatsRoundsTiesAndCarriesAtEveryExponent) {
+    Checker c;
+    // Exact ties at the 7th significant digit (k + 1/2 scaled by powers of two), the last
+    // float of each binade and the first of the next, and the floats on each side of every
+    // power of ten a float can hold, where the 8-digit step and the carry take over.
+    for (int k = 1000000; k < 8388608; k += 41) {
+        for (int sh = -60; sh <= 60; sh += 15) {
+            c.General(std::ldexp(float(k) + 0.5f, sh));
+            c.General(-std::ldexp(float(k) + 0.5f, sh));
+        }
+        c.General(float(k) * 10.0f + 5.0f);
+    }
+    for (uint32_t be = 1; be < 255; ++be) {
+        c.General(FloatBits(be << 23));
+        c.General(FloatBits((be << 23) - 1));
+        c.General(FloatBits((be << 23) | 0x80000000u));
+    }
+    for (int ten = -38; ten <= 38; ++ten) {
+        float p = std::strtof(("1e" + std::to_string(ten)).c_str(), nullptr);
+        for (float f = p, n = 0; n < 40; ++n) f = std::nextafter(f, 0.0f), c.General(f);
+        for (float f = p, n = 0; n < 40; ++n) c.General(f), f = std::nextafter(f, std::numeric_limits<float>::infinity());
+        c.General(p * 9.9999995f);
+        c.General(p * 0.99999995f);
+    }
     EXPECT_EQ(c.failures, 0);
 }
 

@@ -294,6 +294,29 @@ TEST(AskContinue, OnlyAnAnswerStartingWithYIsYes) {
     EXPECT_EQ(out.find("No answer"), out.rfind("No answer"));
 }
 
+// A reader set in place of standard input answers the questions until it is taken away.
+TEST(AskContinue, AnswersFromASetReaderInsteadOfStandardInput) {
+    TempDir dir;
+    FeedStdin(dir, "n\n");
+    static int asked = 0;
+    asked = 0;
+    ConsoleReader yes = [](std::string* line) {
+        *line = ++asked == 1 ? "y" : "n";
+        return asked <= 2;
+    };
+    EXPECT_EQ(SetConsoleReader(yes), nullptr);
+    Output([] {
+        EXPECT_EQ(AskContinue("Q", ""), 1);
+        EXPECT_EQ(AskContinue("Q", ""), 0);
+        EXPECT_EQ(AskContinue("Q", ""), 0);  // the reader's end of input
+    });
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(SetConsoleReader(nullptr), yes);
+    Output([] { EXPECT_EQ(AskContinue("Q", ""), 0); });  // standard input's "n" again
+    std::string rest;
+    EXPECT_FALSE(ConsoleReadLine(&rest));
+}
+
 TEST(SpanSocketCopy, CopiesInChunksThroughTheBigBuffer) {
     TempDir dir;
     std::string data(45000, '\0');

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/platform.h"
 #include "e2e/harness.h"
@@ -28,6 +33,11 @@ TEST(PlatformNativePath, MatchesExistingNamesWhateverTheirCase) {
         {d + "/DATA/NEW.ASC", d + "/Data/NEW.ASC"},
         {d + "/NODIR/RUN1.46D", d + "/NODIR/RUN1.46D"},
         {"A:" + d + "/data/RUN1.46D", d + "/Data/Run1.46d"},
+        // Doubled and trailing separators, "..": spelled as the walk through them gives.
+        {d + "//Data//Run1.46d", d + "/Data/Run1.46d"},
+        {d + "/Data/../data/run1.46d", d + "/Data/../Data/Run1.46d"},
+        {d + "/data/", d + "/Data/"},
+        {d + "/Data/Run1.46d/", d + "/Data/Run1.46d/"},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::NativePath(c.in), c.out) << c.in;
 
@@ -94,6 +104,35 @@ TEST(PlatformFileTests, WritabilitySameFileAndRootEntries) {
     EXPECT_TRUE(info.exists && info.regular);
     EXPECT_EQ(info.size, 3u);
     EXPECT_FALSE(platform::Stat(dir.path()).regular);
+#ifndef _WIN32
+    // Status through the listing (a mixed-case name), through links, and of names that a
+    // regular file cannot have.
+    WriteFile(dir / "Mixed.Dat", "abcdefg");
+    ASSERT_EQ(symlink("Mixed.Dat", (dir / "LINK.DAT").c_str()), 0);
+    ASSERT_EQ(symlink("GONE.DAT", (dir / "DANGLING.DAT").c_str()), 0);
+    struct StatCase {
+        std::string path;
+        bool exists, regular;
+        uint64_t size;
+    };
+    const StatCase stats[] = {
+        {dir / "MIXED.DAT", true, true, 7},
+        {dir / "link.dat", true, true, 7},
+        {dir.path() + "//Link.Dat", true, true, 7},
+        {dir / "DANGLING.DAT", false, false, 0},
+        {dir / "RW.DAT/", false, false, 0},
+        {dir / "RW.DAT/X", false, false, 0},
+        {dir / "NEW/../RW.DAT", false, false, 0},
+    };
+    for (const StatCase& c : stats) {
+        platform::FileInfo i = platform::Stat(c.path);
+        EXPECT_EQ(i.exists, c.exists) << c.path;
+        EXPECT_EQ(i.regular, c.regular) << c.path;
+        EXPECT_EQ(i.size, c.size) << c.path;
+    }
+    EXPECT_TRUE(platform::SameFile(dir / "LINK.DAT", dir / "mixed.dat"));
+    EXPECT_TRUE(platform::IsWritable(dir / "link.dat"));
+#endif
 
     EXPECT_TRUE(platform::SameFile(dir / "RW.DAT", dir.path() + "/./rw.dat"));
     EXPECT_FALSE(platform::SameFile(dir / "RW.DAT", dir / "RO.DAT"));
@@ -191,5 +230,69 @@ TEST(PlatformRules, WildcardsAndDrivePrefixes) {
     EXPECT_EQ(platform::DrivePrefixLength("A:"), 2u);
     EXPECT_EQ(platform::DrivePrefixLength("A"), 0u);
 }
+
+#ifndef _WIN32  // the kept listings are those of the POSIX lookup
+// Sets the directory's modification time, so that the test decides whether the directory
+// looks changed to the lookup, whatever the clock's resolution.
+void SetDirTime(const std::string& dir, time_t sec) {
+    struct timespec times[2] = {{sec, 0}, {sec, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+}
+
+TEST(PlatformListings, KeptForTheRunAndFollowTheProgramsOwnChanges) {
+    TempDir dir;
+    const std::string& d = dir.path();
+    WriteFile(dir / "Run1.46d", "x");
+    SetDirTime(d, 1000000000);
+    EXPECT_EQ(platform::NativePath(d + "/RUN1.ASC"), d + "/RUN1.ASC");  // the listing is read
+
+    // A file appears with the directory's time unchanged: the kept listing does not show
+    // it until the program reports that it made it.
+    WriteFile(dir / "run1.asc", "y");
+    SetDirTime(d, 1000000000);
+    EXPECT_EQ(platform::NativePath(d + "/RUN1.ASC"), d + "/RUN1.ASC");
+    platform::NoteCreated(d + "/run1.asc");
+    EXPECT_EQ(platform::NativePath(d + "/RUN1.ASC"), d + "/run1.asc");
+    EXPECT_EQ(platform::FindFiles(d + "/*.ASC"), std::vector<std::string>{"run1.asc"});
+
+    // Of two spellings the first in sorted order is taken; once it is removed, the other.
+    WriteFile(dir / "RUN1.asc", "z");
+    SetDirTime(d, 1000000000);
+    platform::NoteCreated(d + "/RUN1.asc");
+    EXPECT_EQ(platform::NativePath(d + "/Run1.Asc"), d + "/RUN1.asc");
+    ASSERT_EQ(unlink((dir / "RUN1.asc").c_str()), 0);
+    SetDirTime(d, 1000000000);
+    platform::NoteRemoved(d + "/RUN1.asc");
+    EXPECT_EQ(platform::NativePath(d + "/Run1.Asc"), d + "/run1.asc");
+    ASSERT_EQ(unlink((dir / "run1.asc").c_str()), 0);
+    SetDirTime(d, 1000000000);
+    platform::NoteRemoved(d + "/run1.asc");
+    EXPECT_EQ(platform::NativePath(d + "/Run1.Asc"), d + "/Run1.Asc");
+    EXPECT_TRUE(platform::FindFiles(d + "/*.ASC").empty());
+
+    // A change by anyone else shows as a new modification time: the listing is read again.
+    WriteFile(dir / "other.txt", "w");
+    SetDirTime(d, 1000000500);
+    EXPECT_EQ(platform::NativePath(d + "/OTHER.TXT"), d + "/other.txt");
+    EXPECT_EQ(platform::FindFiles(d + "/*.TXT"), std::vector<std::string>{"other.txt"});
+    EXPECT_EQ(platform::NativePath(d + "/RUN1.46D"), d + "/Run1.46d");
+
+    // Relative names are kept under the current directory: after a change of directory
+    // the other directory's listing serves, even at the same modification time.
+    for (const char* sub : {"one", "two"}) {
+        mkdir((dir / sub).c_str(), 0755);
+        WriteFile(dir / (std::string(sub) + "/" + sub + ".txt"), "v");
+        SetDirTime(dir / sub, 1000000000);
+    }
+    char old[4096];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    ASSERT_EQ(chdir((dir / "one").c_str()), 0);
+    EXPECT_EQ(platform::NativePath("ONE.TXT"), "one.txt");
+    ASSERT_EQ(chdir((dir / "two").c_str()), 0);
+    EXPECT_EQ(platform::NativePath("TWO.TXT"), "two.txt");
+    EXPECT_EQ(platform::NativePath("ONE.TXT"), "ONE.TXT");
+    ASSERT_EQ(chdir(old), 0);
+}
+#endif  // !_WIN32
 
 }  // namespace

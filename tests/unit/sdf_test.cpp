@@ -5,6 +5,9 @@
 #include "sdf.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <cfloat>
 #include <cmath>
@@ -18,6 +21,7 @@
 #define DX_BIN_DIR ""
 #endif
 #include "e2e/harness.h"
+#include "needs.h"
 
 using namespace trcimp;
 
@@ -189,6 +193,15 @@ TEST_F(SdfTest, AttachAcceptsOnlyFilesStartingWithB) {
     WriteBytes(TempDirPath() + "/cut.dat", cut);
     EXPECT_EQ(Attach(TempDirPath() + "/cut.dat"), 0);
     EXPECT_EQ(Attach(TempDirPath() + "/missing.dat"), 0);
+    // The first record must be a file header: one claiming a larger kind was once widened
+    // by that kind beyond the file header's buffer.
+    for (uint8_t kind : {0, 11, 12, 13, 14, 15, 16, 17, 0xFF}) {
+        WriteBytes(TempDirPath() + "/kind.dat", {'B', 0, 0, kind, 0, 0, 0, 0});
+        EXPECT_EQ(Attach(TempDirPath() + "/kind.dat"), 0) << int(kind);
+        SdfFile g = f;
+        g.b[3] = kind;
+        EXPECT_EQ(Attach(g.Save("kind.dat")), 0) << int(kind);
+    }
 }
 
 TEST_F(SdfTest, FiveSlotsLowestFreeFirst) {
@@ -202,18 +215,26 @@ TEST_F(SdfTest, FiveSlotsLowestFreeFirst) {
     EXPECT_EQ(SdfAttach(path.c_str()), 2);
 }
 
-TEST_F(SdfTest, NameOf80CharactersIsRefused) {
+#ifndef _WIN32  // the limit of POSIX paths; Windows names have limits of their own
+TEST_F(SdfTest, PathsUpToTheSystemsLimitAreTakenLongerOnesRefused) {
     SdfFile f;
     f.SetFloats({1.0f});
-    std::string dir = TempDirPath() + "/";
-    std::string name79 = dir + std::string(79 - dir.size() - 4, 'n') + ".dat";
-    std::string name80 = dir + std::string(80 - dir.size() - 4, 'n') + ".dat";
-    ASSERT_EQ(name79.size(), 79u);
-    WriteBytes(name79, f.b);
-    WriteBytes(name80, f.b);
-    EXPECT_GT(Attach(name79), 0);
-    EXPECT_EQ(Attach(name80), 0);
+    // A file whose path is 4095 bytes long, in directories of 200-character names.
+    std::string path = TempDirPath();
+    while (path.size() + 1 + 200 + 1 + 10 < 4095) {
+        path += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    }
+    path += "/" + std::string(4095 - path.size() - 1 - 4, 'n') + ".dat";
+    ASSERT_EQ(path.size(), 4095u);
+    WriteBytes(path, f.b);
+    int16_t h = Attach(path);
+    EXPECT_GT(h, 0);
+    SdfDetach(h);
+    // One byte more is refused, not cut back to the name of that file.
+    EXPECT_EQ(Attach(path + "x"), 0);
 }
+#endif
 
 // The reader only reads: a file without write permission (read-only media, another
 // user's file) is read like any other.
@@ -222,9 +243,22 @@ TEST_F(SdfTest, ReadOnlyFileIsAttached) {
     f.SetFloats({1.0f});
     std::string path = f.Save("readonly.dat");
     e2e::MakeReadOnly(path);
+#ifndef _WIN32
+    // The superuser may open any file for writing, so the attach then runs as an ordinary
+    // user, in a child process.
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (chmod(TempDirPath().c_str(), 0755) != 0 ||
+                                   setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(3);
+            _exit(Attach(path) != 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+#else
     int16_t h = Attach(path);
     ASSERT_NE(h, 0);
     EXPECT_EQ(SdfDetach(h), 0);
+#endif
 }
 
 TEST_F(SdfTest, BadHandlesFailEveryOperation) {
@@ -352,6 +386,63 @@ TEST_F(SdfTest, RecordsAreLocatedByIndex) {
     int16_t h2 = Attach(f.Save("wrongtype.dat"));
     EXPECT_EQ(SdfChanHdr(h2, 1, rec), -1);
     EXPECT_EQ(SdfChanHdr(h2, 0, rec), 0);
+}
+
+TEST_F(SdfTest, EachHeaderRecordIsReadOnceAFile) {
+    SdfFile f;
+    f.SetFloats({1.5f, -2.0f, 3.0f});
+    BeF32(f.b, f.chan + 138, 0.5f);  // an engineering-unit divisor
+    std::string path = f.Save("once.dat");
+    int16_t h = Attach(path);
+    ASSERT_GT(h, 0);
+    // The conversion's calls, twice over: the second round reads nothing from the file.
+    uint8_t meas[kSdfMeasHdrSize], data[kSdfDataHdrSize], vect[kSdfVectHdrSize],
+        chan[kSdfChanHdrSize];
+    int32_t reads = -1;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(SdfMeasHdr(h, meas), 0);
+        ASSERT_EQ(SdfDataHdr(h, 0, data), 0);
+        ASSERT_EQ(SdfVectHdr(h, 0, 0, 0, vect), 0);
+        ASSERT_EQ(SdfChanHdr(h, SdfGet16(vect, 10), chan), 0);
+        EXPECT_EQ(Floats(h, 3), (std::vector<float>{3.0f, -4.0f, 6.0f}));
+        if (round == 0) reads = SdfHeaderReads(h);
+    }
+    // The headers of this small file lie in its first block.
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(SdfHeaderReads(h), reads);
+    EXPECT_EQ(SdfGet16(data, 48), kSdfFloat32);
+
+    // What was kept goes with the detach: the same slot on a changed file reads it anew.
+    Release();
+    BeF32(f.b, f.chan + 138, 0.25f);
+    f.Save("once.dat");
+    h = Attach(path);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(Floats(h, 3), (std::vector<float>{6.0f, -8.0f, 12.0f}));
+}
+
+TEST_F(SdfTest, HeadersSpreadOverManyBlocksReadRightInAnyOrder) {
+    // Twenty data headers, each in a block of its own (the first says 4096 bytes a
+    // record): more than the reader keeps, so later reads replace the earlier blocks.
+    SdfFile f;
+    const size_t first = 4096;
+    f.b.resize(first + 20 * 4096 + 148, 0);
+    Be16(f.b, f.file + 24, 20);
+    Be32(f.b, f.file + 36, uint32_t(first));
+    for (int k = 0; k < 20; ++k) {
+        size_t at = first + 4096 * size_t(k);
+        Be16(f.b, at, 12);
+        Be32(f.b, at + 2, 4096);
+        Be16(f.b, at + 64, 100 + k);
+    }
+    int16_t h = Attach(f.Save("spread.dat"));
+    ASSERT_GT(h, 0);
+    uint8_t rec[kSdfDataHdrSize];
+    for (int16_t k : {0, 5, 19, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 19,
+                      5}) {
+        ASSERT_EQ(SdfDataHdr(h, k, rec), 0) << k;
+        EXPECT_EQ(SdfGet16(rec, 64), 100 + k) << k;
+    }
 }
 
 TEST_F(SdfTest, ValuesAreScaledByTheirChannels) {
@@ -593,7 +684,7 @@ TEST_F(SdfTest, RealFileHeadersMatchAnIndependentReader) {
     for (const char* name : {"HP35670A", "FRTONMID"}) {
         std::string path = SharedSdf(std::string(name) + ".DAT");
         std::vector<uint8_t> jsonBytes = ReadBytes(SharedSdf(std::string(name) + ".json"));
-        if (jsonBytes.empty()) GTEST_SKIP() << "no shared SDF files";
+        NEED_OR_SKIP(!jsonBytes.empty(), "the shared SDF files");
         std::string json(jsonBytes.begin(), jsonBytes.end());
         int16_t h = Attach(path);
         ASSERT_GT(h, 0) << name;
@@ -626,7 +717,7 @@ TEST_F(SdfTest, RealFileHeadersMatchAnIndependentReader) {
 TEST_F(SdfTest, RealFileValuesReadAsStored) {
     for (const char* name : {"HP35670A.DAT", "FRTONMAX.DAT", "FRTONMID.DAT", "FRTONMIN.DAT"}) {
         std::vector<uint8_t> bytes = ReadBytes(SharedSdf(name));
-        if (bytes.empty()) GTEST_SKIP() << "no shared SDF files";
+        NEED_OR_SKIP(!bytes.empty(), "the shared SDF files");
         int16_t h = Attach(SharedSdf(name));
         ASSERT_GT(h, 0) << name;
         uint8_t dh[kSdfDataHdrSize];

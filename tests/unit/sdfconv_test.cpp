@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/buffer.h"
+#include "needs.h"
 #include "params/action.h"
 #include "trcimp.h"
 #include "e2e/harness.h"
@@ -160,6 +161,46 @@ TEST_F(SdfConvTest, FftLinesAndWindowFollowThePoints) {
         EXPECT_EQ(cat::Window().r.stored, correlation ? 1 : 0) << c.what;
         EXPECT_EQ(cat::BaseFreq().value(), 1) << c.what;
         EXPECT_EQ(cat::StartFreq().start.stored.count, 0) << c.what;
+    }
+}
+
+// A spectrum of more than 800 lines keeps its line spacing: one span step down for each
+// doubling, with a warning of what the display keeps. Time records and correlations keep
+// the span, since cutting them so would change their sample interval.
+TEST_F(SdfConvTest, WideSpectrumKeepsItsLineSpacing) {
+    struct Case {
+        const char* what;
+        int16_t dataType;
+        int32_t points;
+        double centre, span;
+        int16_t spanIndex;  // 16: 12.8 kHz, 15: 6.4 kHz
+        double startHz;
+        const char* warning;  // null: none
+    } cases[] = {
+        {"800 lines", 2, 801, 6400, 12800, 16, 0, nullptr},
+        {"1600 lines", 2, 1601, 6400, 12800, 15, 0,
+         "\nWARNING: 1600 lines: the display keeps 800 lines, 0 Hz to 6.4 kHz"},
+        {"3200 lines", 2, 3201, 12800, 25600, 15, 0,
+         "\nWARNING: 3200 lines: the display keeps 800 lines, 0 Hz to 6.4 kHz"},
+        {"zoomed, 1600 lines", 1, 1601, 10000, 12800, 15, 3600,
+         "\nWARNING: 1600 lines: the display keeps 800 lines, 3.6 kHz to 10 kHz"},
+        {"time record of 4096 points", 0, 4096, 6400, 12800, 16, 0, nullptr},
+        {"cross-correlation of 3201 points", 6, 3201, 6400, 12800, 16, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ASSERT_EQ(Select(0, c.dataType, c.points), 0) << c.what;
+        SetF64(sdfRec.measHdr, 102, c.centre);
+        SetF64(sdfRec.measHdr, 110, c.span);
+        std::string out = Convert();
+        EXPECT_EQ(cat::FftLines().value(), 3) << c.what;
+        EXPECT_EQ(cat::Span().value(), c.spanIndex) << c.what;
+        EXPECT_NEAR(cat::StartFreq().start.stored.count * (102400.0 / 0x19000000), c.startHz, 0.01)
+            << c.what;
+        if (c.warning)
+            EXPECT_EQ(out.substr(0, std::strlen(c.warning)), c.warning) << c.what;
+        else
+            EXPECT_EQ(out.find("WARNING"), std::string::npos) << c.what << ": " << out;
     }
 }
 
@@ -372,7 +413,7 @@ TEST_F(SdfConvTest, DamagedRealFilesConvertOrAreRefused) {
 #else
     const std::string shared = "/nonexistent/";
 #endif
-    if (ReadAll(shared + "HP35670A.DAT").empty()) GTEST_SKIP() << "no shared SDF files";
+    NEED_OR_SKIP(!ReadAll(shared + "HP35670A.DAT").empty(), "the shared SDF files");
     e2e::TempDir tmp;
     ASSERT_FALSE(tmp.path().empty());
     const std::string dir = tmp.path(), in = dir + "/IN.DAT", out = dir + "/OUT.46D";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "io/outp.h"
 #include "params/action.h"
 #include "e2e/harness.h"
+#include "params/axes.h"
 
 #ifndef DX_BIN_DIR
 #define DX_BIN_DIR ""
@@ -162,6 +165,82 @@ TEST_F(Waterfall, TracesComeOutInRingOrderWithTheirOwnData) {
             char want[32];
             std::snprintf(want, sizeof want, "%15.7g", 1000.0 * double(k));
             EXPECT_EQ(p[0].substr(18, 15), want) << k;
+        }
+    }
+}
+
+TEST_F(Waterfall, EveryPointLineIsPrintfsWithItsDisplaysAxis) {
+    // Two displays of different lengths, so that an x text made for one display, or for
+    // another index, shows up in the other's lines.
+    cat::FftLines(0).set(2);
+    cat::FftLines(1).set(0);
+    WfFile f;
+    f.side[0] = Fft(3);
+    f.side[1] = Fft(2);
+    f.side[1].pointsPerTrace = 128;
+    Range(0, 0, 2);
+    Range(1, 0, 1);
+    Outcome r = Export(f);
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(r.Traces(), (std::vector<int>{2, 1, 0, 1, 0}));
+    const int16_t lines[2] = {400, 100};
+    for (size_t n = 0; n < 5; ++n) {
+        const int16_t d = n < 3 ? 0 : 1;
+        const size_t stored = d == 0 ? n : n - 3;
+        std::unique_ptr<XAxis> axis(NewXAxis(XAxisKind::Freq, lines[d], d, 0));
+        std::vector<std::string> p = r.Points(n);
+        ASSERT_EQ(p.size(), size_t(lines[d] + 2)) << n;
+        for (size_t i = 0; i < p.size(); ++i) {
+            char want[128];
+            std::snprintf(want, sizeof want, "%15.7lg\t  %15.7g\t  %15.7g", axis->x(int32_t(i)),
+                          double(float(1000 * stored + i)), double(float(-int(i))));
+            // x, real and imaginary parts; the viewed value follows them.
+            ASSERT_EQ(p[i].substr(0, std::strlen(want)), want) << "trace " << n << " point " << i;
+        }
+    }
+}
+
+// The viewed column of every view: each exported point's value as the view gives it over
+// the whole block of stored points (two traces of 512 a block, 402 of each exported), so a
+// value computed for the wrong point, or a phase unwrapped from another start than the
+// block's, shows.
+TEST_F(Waterfall, ViewedColumnOfEveryViewAsOverTheWholeBlock) {
+    for (int16_t view = 0; view < 7; ++view) {
+        SCOPED_TRACE("view " + std::to_string(view));
+        cat::FftLines(0).set(2);
+        cat::ViewType(0).set(view);
+        WfFile f;
+        f.side[0] = Fft(3);
+        Range(0, 0, 2);
+        // The points turn by 1.3 rad from one to the next, so that the phase wraps often;
+        // they are the file's last two blocks, the fourth trace's room left at zero.
+        std::vector<float> stored(2 * 4 * 512, 0.0f);
+        for (size_t k = 0; k < 3 * 512; ++k) {
+            double radius = 1.0 + double(k % 7);
+            stored[2 * k] = float(radius * std::cos(1.3 * double(k)));
+            stored[2 * k + 1] = float(radius * std::sin(1.3 * double(k)));
+        }
+        std::string bytes = BuildWaterfall(f);
+        ASSERT_GE(bytes.size(), 2u * kSampleBlockLen);
+        for (size_t k = 0; k < stored.size(); ++k)
+            PutLEFloat(reinterpret_cast<uint8_t*>(&bytes[bytes.size() - 2 * kSampleBlockLen + 4 * k]),
+                       stored[k]);
+        Outcome r = ExportBytes(bytes);
+        ASSERT_EQ(r.rc, 0);
+        ASSERT_EQ(cat::ViewType(0).value(), view);  // as the file gave it back
+        std::vector<float> viewed(4 * 512);
+        for (int b = 0; b < 2; ++b)
+            ViewedValues(&viewed[size_t(1024 * b)], &stored[size_t(2048 * b)], 1024, 0);
+        ASSERT_EQ(r.Traces(), (std::vector<int>{2, 1, 0}));
+        for (size_t n = 0; n < 3; ++n) {  // the n-th exported trace is stored trace n
+            std::vector<std::string> p = r.Points(n);
+            ASSERT_EQ(p.size(), 402u);
+            for (size_t i = 0; i < p.size(); ++i) {
+                char want[32];
+                std::snprintf(want, sizeof want, "%15.7g", double(viewed[512 * n + i]));
+                ASSERT_GE(p[i].size(), 15u);
+                ASSERT_EQ(p[i].substr(p[i].size() - 15), want) << "trace " << n << " point " << i;
+            }
         }
     }
 }

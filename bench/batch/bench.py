@@ -1,0 +1,198 @@
+#!/usr/bin/python3
+"""Batches of many files against the I/O limit: datexp '*.46C', trcimp '*.DAT', arbgen '*.TXT'.
+
+  bench.py BUILD [WORKDIR] [RUNS] [SIZES]
+
+BUILD is the build directory holding the programs; WORKDIR (default: a new directory under
+/tmp) receives one directory per batch. SIZES is a comma-separated list of file counts
+(default 1000,10000). For each program, each count and each case of the file names (upper
+and lower case), the batch runs RUNS times (default 5), every output removed before each
+run (not timed); side by side, in the same loop, `dd bs=64k` copies the same bytes: the
+batch's inputs or its outputs, whichever are more, gathered in one file, to a new file.
+So the limit is the data alone, without the cost of opening, creating and naming files
+that the batch pays for each of its N files. For that cost a second figure copies the
+same files one by one (those inputs or outputs, each opened, read and written to a new
+file in 64 KiB blocks and closed, by os calls of this interpreter, without a process per
+file): the limit of a batch that must make N files.
+
+The inputs: capture/arb files of 2 kPt (a swept sine with noise) for datexp; copies of the
+shared SDF file of an analyser trace (../shared/data/sdf beside the checkout) for trcimp;
+columns of 2048 numbers with 7 decimals for arbgen (/L2: 2 kPt each).
+
+Prints min and median of each time, the ratio of the medians and of the minima to the
+limit, and the ratio of the largest to the smallest count's median times."""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+PYTHON = "/usr/bin/python3"  # the system interpreter, with Debian's python3-numpy
+SDF = os.path.join(os.path.dirname(ROOT), "shared", "data", "sdf", "HP35670A.DAT")
+
+
+def timed(cmd, cwd):
+    start = time.perf_counter()
+    status = subprocess.call(cmd, cwd=cwd, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seconds = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{cmd} failed with status {status} in {cwd}")
+    return seconds
+
+
+def capture_bytes(work):
+    path = os.path.join(work, "template.46C")
+    subprocess.run([PYTHON, os.path.join(ROOT, "bench", "datexp", "make_capture.py"), "2", path],
+                   check=True)
+    with open(path, "rb") as f:
+        data = f.read()
+    os.remove(path)
+    return data
+
+
+def column_bytes():
+    import numpy as np
+    rng = np.random.default_rng(462)
+    return "".join(f"{v:.7f}\n" for v in rng.uniform(-1.0, 1.0, 2048)).encode()
+
+
+def sdf_bytes():
+    if not os.path.exists(SDF):
+        sys.exit(f"no SDF file at {SDF}")
+    with open(SDF, "rb") as f:
+        return f.read()
+
+
+# name stem, input extension, output extension, the command after the program's path
+PROGRAMS = {
+    "datexp": ("CAP", "46C", "ASC", ["*.46C"]),
+    "trcimp": ("TRC", "DAT", "46D", ["*.DAT", "/V111"]),
+    "arbgen": ("COL", "TXT", "46C", ["*.TXT", "/L2"]),
+}
+
+
+def make_batch(directory, stem, ext, count, lower, data):
+    os.makedirs(directory)
+    for k in range(count):
+        name = f"{stem}{k:05d}.{ext}"
+        with open(os.path.join(directory, name.lower() if lower else name), "wb") as f:
+            f.write(data)
+
+
+def outputs(directory, ext):
+    return [n for n in os.listdir(directory) if n.upper().endswith("." + ext)]
+
+
+def remove_outputs(directory, ext):
+    for n in outputs(directory, ext):
+        os.remove(os.path.join(directory, n))
+
+
+def gather(directory, names, path):
+    with open(path, "wb") as out:
+        for n in sorted(names):
+            with open(os.path.join(directory, n), "rb") as f:
+                shutil.copyfileobj(f, out, 1 << 20)
+    return os.path.getsize(path)
+
+
+def copy_each(directory, names, target):
+    """Seconds to copy each named file of directory to a new file in target."""
+    os.makedirs(target)
+    start = time.perf_counter()
+    for n in names:
+        src = os.open(os.path.join(directory, n), os.O_RDONLY)
+        dst = os.open(os.path.join(target, n), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        while True:
+            block = os.read(src, 65536)
+            if not block:
+                break
+            os.write(dst, block)
+        os.close(src)
+        os.close(dst)
+    seconds = time.perf_counter() - start
+    shutil.rmtree(target)
+    return seconds
+
+
+def run_batch(program, directory, in_ext, out_ext, args, runs, limit_dir):
+    """Median and min of the batch and of the dd copy of the same bytes, run alternately."""
+    remove_outputs(directory, out_ext)
+    timed([program] + args, directory)  # warms the cache and makes the outputs to measure
+    outs = outputs(directory, out_ext)
+    ins = [n for n in os.listdir(directory) if n.upper().endswith("." + in_ext)]
+    if len(outs) != len(ins):
+        sys.exit(f"{program}: {len(outs)} outputs for {len(ins)} inputs in {directory}")
+    out_bytes = gather(directory, outs, os.path.join(limit_dir, "out.all"))
+    in_bytes = gather(directory, ins, os.path.join(limit_dir, "in.all"))
+    source = "out.all" if out_bytes >= in_bytes else "in.all"
+    copy = os.path.join(limit_dir, "copy.all")
+    batch, limit, each = [], [], []
+    for _ in range(runs):
+        remove_outputs(directory, out_ext)
+        batch.append(timed([program] + args, directory))
+        if os.path.exists(copy):
+            os.remove(copy)
+        limit.append(timed(["dd", f"if={source}", "of=copy.all", "bs=64k", "status=none"],
+                           limit_dir))
+        each.append(copy_each(directory, outs if out_bytes >= in_bytes else ins,
+                              os.path.join(limit_dir, "each")))
+    for n in ("out.all", "in.all", "copy.all"):
+        if os.path.exists(os.path.join(limit_dir, n)):
+            os.remove(os.path.join(limit_dir, n))
+    return batch, limit, each, in_bytes, out_bytes
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="batch-bench-")
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    sizes = [int(s) for s in sys.argv[4].split(",")] if len(sys.argv) > 4 else [1000, 10000]
+    os.makedirs(work, exist_ok=True)
+    data = {"datexp": capture_bytes(work), "trcimp": sdf_bytes(), "arbgen": column_bytes()}
+    limit_dir = os.path.join(work, "limit")
+    os.makedirs(limit_dir, exist_ok=True)
+    with open("/proc/loadavg") as f:
+        load = f.read().split()[0]
+    print(f"work directory {work}, {runs} runs each, load {load} at the start")
+    print("| batch | files | names | batch min / median | dd min / median | "
+          "batch / dd, medians (minima) | copy of each file min / median | "
+          "batch / copy of each, medians (minima) |")
+    print("|---|---|---|---|---|---|---|---|")
+    medians = {}
+    for name, (stem, in_ext, out_ext, args) in PROGRAMS.items():
+        program = os.path.join(build, name)
+        for count in sizes:
+            for lower in (False, True):
+                directory = os.path.join(work, f"{name}-{count}-{'lower' if lower else 'upper'}")
+                if os.path.exists(directory):
+                    shutil.rmtree(directory)
+                make_batch(directory, stem, in_ext, count, lower, data[name])
+                batch, limit, each, in_bytes, out_bytes = run_batch(
+                    program, directory, in_ext, out_ext, args, runs, limit_dir)
+                shutil.rmtree(directory)
+                bm, lm, em = (statistics.median(x) for x in (batch, limit, each))
+                medians[(name, count, lower)] = bm
+                print(f"| {name} {' '.join(args)} | {count} | {'lower' if lower else 'upper'} | "
+                      f"{min(batch):.3f} / {bm:.3f} s | {min(limit):.3f} / {lm:.3f} s "
+                      f"({max(in_bytes, out_bytes) / 1e6:.1f} MB) | {bm / lm:.2f}x "
+                      f"({min(batch) / min(limit):.2f}x) | {min(each):.3f} / {em:.3f} s | "
+                      f"{bm / em:.2f}x ({min(batch) / min(each):.2f}x) |", flush=True)
+    if len(sizes) > 1:
+        small, large = min(sizes), max(sizes)
+        print()
+        print(f"| batch | names | median time, {large} files / {small} files |")
+        print("|---|---|---|")
+        for name in PROGRAMS:
+            for lower in (False, True):
+                ratio = medians[(name, large, lower)] / medians[(name, small, lower)]
+                print(f"| {name} | {'lower' if lower else 'upper'} | {ratio:.1f}x |")
+
+
+if __name__ == "__main__":
+    main()

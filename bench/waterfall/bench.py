@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""The waterfall export against the I/O limit.
+
+  bench.py BUILD [WORKDIR] [RUNS]
+
+BUILD is the build directory (its datexp and its static libraries); WORKDIR (default: a new
+directory under /tmp) receives the files. make_waterfall.cpp beside this script is built
+against the library and writes waterfalls of 1000 and 16000 traces of 512 points (a
+400-line FFT display, 402 points of each trace exported) with spectra-like values. Each
+is exported with `datexp /Wa0-N` (the viewed column shown, as by default) and with /N
+(without it), RUNS times (default 5), alternately with the I/O limit: `dd bs=64k` of the
+export's bytes to a new file. Every output is removed before the run that writes it.
+Prints min and median of each and the ratios."""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+
+
+def libraries(build):
+    """The build's static libraries, in link order: one libdxlib.a or the layers' own."""
+    whole = os.path.join(build, "libdxlib.a")
+    if os.path.exists(whole):
+        return [whole]
+    return [os.path.join(build, f"libdx_{layer}.a")
+            for layer in ("files", "params", "io", "frame", "platform")]
+
+def timed(cmd, cwd):
+    start = time.perf_counter()
+    status = subprocess.call(cmd, cwd=cwd, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seconds = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{cmd} failed with status {status}")
+    return seconds
+
+
+def fresh(path):
+    if os.path.exists(path):
+        os.remove(path)
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="waterfall-bench-")
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    os.makedirs(work, exist_ok=True)
+    maker = os.path.join(work, "make_waterfall")
+    subprocess.run(["c++", "-O2", "-std=c++17", "-I", os.path.join(ROOT, "lib"), "-I",
+                    os.path.join(ROOT, "tests"), os.path.join(HERE, "make_waterfall.cpp"),
+                    *libraries(build), "-o", maker], check=True)
+    datexp = os.path.join(build, "datexp")
+    with open("/proc/loadavg") as f:
+        load = f.read().split()[0]
+    print(f"work directory {work}, {runs} runs each, load {load} at the start")
+    print("| export | output | datexp min / median | dd min / median | "
+          "ratio of medians | ratio of minima |")
+    print("|---|---|---|---|---|---|")
+    for traces in (1000, 16000):
+        name = f"WF{traces}.46W"
+        subprocess.run([maker, str(traces), os.path.join(work, name)], check=True)
+        for viewed in (True, False):
+            args = [datexp, f"/Wa0-{traces - 1}"] + ([] if viewed else ["/N"]) + [name, "OUT.ASC"]
+            out = os.path.join(work, "OUT.ASC")
+            fresh(out)
+            timed(args, work)  # warms the cache, and gives the bytes of the limit
+            size = os.path.getsize(out)
+            exported, limit = [], []
+            for _ in range(runs):
+                fresh(out)
+                exported.append(timed(args, work))
+                fresh(os.path.join(work, "COPY.ASC"))
+                limit.append(timed(["dd", "if=OUT.ASC", "of=COPY.ASC", "bs=64k", "status=none"],
+                                   work))
+            fresh(out)
+            fresh(os.path.join(work, "COPY.ASC"))
+            em, lm = statistics.median(exported), statistics.median(limit)
+            what = f"{traces} traces" + ("" if viewed else ", /N")
+            print(f"| {what} | {size / 1e6:.1f} MB | {min(exported):.3f} / {em:.3f} s | "
+                  f"{min(limit):.3f} / {lm:.3f} s | {em / lm:.2f}x | "
+                  f"{min(exported) / min(limit):.2f}x |", flush=True)
+        fresh(os.path.join(work, name))
+
+
+if __name__ == "__main__":
+    main()

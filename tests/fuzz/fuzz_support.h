@@ -1,0 +1,122 @@
+// What every fuzz target shares: a scratch directory of its own in memory (removed when the
+// process ends), the console silenced and standard input empty so dialogues end, the
+// catalogue rebuilt so that each input starts from the state of a fresh program, and the
+// splitting of one input into several byte strings.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/export_options.h"
+#include "files/buffer.h"
+#include "frame/console.h"
+#include "params/action.h"
+
+namespace fuzz {
+
+// A directory of this process under /dev/shm (or the temporary directory where there is
+// no /dev/shm), made on first use and removed with everything in it at exit.
+inline const std::string& Dir() {
+    // Never destroyed, so the exit handler still finds it.
+    static const std::string* dir = [] {
+        std::string base = "/dev/shm";
+        if (access(base.c_str(), W_OK) != 0) {
+            const char* t = std::getenv("TMPDIR");
+            base = t && *t ? t : "/tmp";
+        }
+        // The process id in the name lets scripts/fuzz.sh remove what a process that died
+        // on a finding (no exit handlers then) left behind.
+        std::string tmpl = base + "/dxfuzz-" + std::to_string(getpid()) + "-XXXXXX";
+        if (!mkdtemp(&tmpl[0])) {
+            std::perror("fuzz scratch directory");
+            std::abort();
+        }
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(Dir(), ec);
+        });
+        return new std::string(tmpl);
+    }();
+    return *dir;
+}
+
+// A path in the scratch directory (names in upper case, as the programs store them).
+inline std::string Path(const char* name) { return Dir() + "/" + name; }
+
+inline void Save(const std::string& path, const void* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || (size && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+}
+inline void Save(const std::string& path, const std::string& bytes) {
+    Save(path, bytes.data(), bytes.size());
+}
+
+inline std::string Load(const std::string& path) {
+    std::string bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    std::fclose(f);
+    return bytes;
+}
+
+inline void Remove(const std::string& path) { std::remove(path.c_str()); }
+
+// Standard output to /dev/null, standard input empty: the messages cost nothing and every
+// question is answered by the end of the input. Called once, from LLVMFuzzerInitialize.
+inline void Quiet() {
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    if (!std::freopen("/dev/null", "r", stdin)) std::abort();
+    (void)Dir();
+}
+
+// The catalogue with its initial values and DATEXP's options cleared.
+inline void FreshState() {
+    if (ListsBuilt()) DestroyLists();
+    BuildLists();
+    SortLists(paoGrowth);
+    exportOptions = ExportOptions{};
+    std::strcpy(platformVersion, "111");
+}
+
+// The input cut at every occurrence of sep (the separator is in the dictionary).
+inline std::vector<std::string> Split(const uint8_t* data, size_t size, const std::string& sep) {
+    std::vector<std::string> parts;
+    std::string all(reinterpret_cast<const char*>(data), size);
+    size_t at = 0;
+    for (;;) {
+        size_t next = all.find(sep, at);
+        if (next == std::string::npos) {
+            parts.push_back(all.substr(at));
+            return parts;
+        }
+        parts.push_back(all.substr(at, next - at));
+        at = next + sep.size();
+    }
+}
+
+// The separator between the byte strings of one input (disks, or a file and its data).
+constexpr const char* kSep = "\n#next#\n";
+
+// Aborts with a message: a comparison with an independent reference failed.
+[[noreturn]] inline void Mismatch(const char* what) {
+    std::fprintf(stderr, "fuzz reference mismatch: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace fuzz
