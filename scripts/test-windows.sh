@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-jobs=${DX_JOBS:-$(nproc 2>/dev/null || echo 4)}
+jobs=${JOBS:-${DX_JOBS:-$(nproc 2>/dev/null || echo 4)}}  # JOBS=6 on a shared machine
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"

@@ -6,7 +6,9 @@
 # the missing packages; otherwise it says what is missing. GoogleTest comes from
 # libgtest-dev, or is built from /usr/src/googletest when only its sources are there. At
 # the end it lists the tests that skipped themselves, and why. With CI=true the tests of
-# the real SDF files (../shared/data beside the checkout) fail instead of skipping.
+# the real SDF files (../shared/data beside the checkout) fail instead of skipping. Last, the
+# Windows build, cross-compiled with MinGW-w64 and tested under Wine (scripts/test-windows.sh),
+# where both are installed; skipped with a message otherwise, or failed with CI=true.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -29,6 +31,9 @@ needs=(
     "fonts-dejavu-core:test -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
     "clang-14:command -v clang++-14"
     "libclang-rt-14-dev:ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
+    "g++-mingw-w64-x86-64-posix:command -v x86_64-w64-mingw32-g++-posix"
+    "wine:command -v wine"
+    "wine64:command -v wine64"
 )
 missing=()
 for need in "${needs[@]}"; do
@@ -108,4 +113,17 @@ elif [ "${CI:-}" = true ]; then
     exit 1
 else
     echo "== fuzz targets: skipped (clang-14 and libclang-rt-14-dev are not installed)"
+fi
+
+# ---- The Windows build under Wine ---------------------------------------------------------
+# The .exe files cross-compiled with MinGW-w64 and tested under Wine: unit tests, the
+# end-to-end tests, the same bytes as the Linux build, drive A: (scripts/test-windows.sh).
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 && command -v wine >/dev/null 2>&1; then
+    echo "== Windows build under Wine"
+    env -u ASAN_OPTIONS -u UBSAN_OPTIONS JOBS="$jobs" bash scripts/test-windows.sh </dev/null
+elif [ "${CI:-}" = true ]; then
+    echo "test.sh: MinGW-w64 (g++-mingw-w64-x86-64-posix) or Wine is missing: the Windows suite cannot run (CI=true)" >&2
+    exit 1
+else
+    echo "== Windows build under Wine: skipped (g++-mingw-w64-x86-64-posix and wine are not installed)"
 fi

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "platform/env.h"
 
@@ -91,7 +92,7 @@ std::time_t ToTime(const FILETIME& ft) {
 
 class WinFile : public File {
 public:
-    explicit WinFile(std::FILE* f) : f_(f) {}
+    WinFile(std::FILE* f, bool readOnly) : f_(f), readOnly_(readOnly) {}
     ~WinFile() override {
         if (f_) std::fclose(f_);
     }
@@ -106,6 +107,8 @@ public:
     bool ReadFailed() const override { return std::ferror(f_) != 0; }
     Status Write(const void* buf, size_t n) override {
         if (n == 0) return Status::Ok();
+        // Refused before the runtime marks the stream failed, which would fail its close.
+        if (readOnly_) return Errno(EBADF);
         errno = 0;
         ::SetLastError(0);
         if (std::fwrite(buf, 1, n, f_) != n) return WriteErrno(f_);
@@ -144,16 +147,24 @@ public:
         return true;
     }
     void SetBuffer(size_t bytes) override {
-        if (bytes == 0) {
-            std::setvbuf(f_, nullptr, _IONBF, 0);
+        // The runtime drops what its buffer holds when the buffer changes in use: the stream
+        // is first set to its own position (writes flushed, read-ahead let go), and the old
+        // buffer freed only once the new one is in place.
+        const long long at = ::_ftelli64(f_);
+        if (at >= 0) ::_fseeki64(f_, at, SEEK_SET);
+        // The runtime takes no buffer of fewer than two bytes: those are unbuffered. Where
+        // it refuses the new buffer, the stream keeps the old one.
+        if (bytes < 2) {
+            if (std::setvbuf(f_, nullptr, _IONBF, 0) == 0) buf_.reset();
             return;
         }
-        buf_.reset(new char[bytes]);
-        std::setvbuf(f_, buf_.get(), _IOFBF, bytes);
+        std::unique_ptr<char[]> fresh(new char[bytes]);
+        if (std::setvbuf(f_, fresh.get(), _IOFBF, bytes) == 0) buf_ = std::move(fresh);
     }
 
 private:
     std::FILE* f_;
+    bool readOnly_;
     std::unique_ptr<char[]> buf_;  // outlives the stream: freed after fclose
 };
 
@@ -206,7 +217,7 @@ public:
                                                         : L"r+b";
         std::FILE* f = ::_wfopen(NativeWide(path).c_str(), how);
         if (!f) return Errno();
-        file->reset(new WinFile(f));
+        file->reset(new WinFile(f, mode == OpenMode::Read));
         return Status::Ok();
     }
 
@@ -235,7 +246,7 @@ public:
                 return s;
             }
             *path = candidate;
-            file->reset(new WinFile(f));
+            file->reset(new WinFile(f, false));
             return Status::Ok();
         }
         return Errno(EEXIST);

@@ -31,6 +31,13 @@ namespace platform {
 
 namespace {
 
+// The path with the system's own separators.
+std::string Separators(const std::string& path) {
+    std::string s = path;
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
 std::wstring Widen(const std::string& s) {
     if (s.empty()) return std::wstring();
     int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), int(s.size()),
@@ -69,7 +76,7 @@ std::time_t ToTime(const FILETIME& ft) {
 
 bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA* data) {
     if (path.empty()) return false;
-    return ::GetFileAttributesExW(Widen(NativePath(path)).c_str(), GetFileExInfoStandard,
+    return ::GetFileAttributesExW(Widen(Separators(path)).c_str(), GetFileExInfoStandard,
                                   data) != 0;
 }
 
@@ -83,7 +90,7 @@ std::string DirectoryPart(const std::string& path) {
 
 // The unique identity of an existing file or directory: volume and file index.
 bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-    HANDLE h = ::CreateFileW(Widen(NativePath(path)).c_str(), 0,
+    HANDLE h = ::CreateFileW(Widen(Separators(path)).c_str(), 0,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -95,11 +102,27 @@ bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
 }  // namespace
 
 std::string NativePath(const std::string& path) {
-    // The system matches names whatever their case and takes either separator; only the
-    // separators are made its own.
-    std::string s = path;
-    std::replace(s.begin(), s.end(), '/', '\\');
-    return s;
+    // The system matches names whatever their case and takes either separator: the
+    // separators are made its own, and the last component of an existing entry is spelled
+    // as the directory holds it ("run1.46d" for RUN1.46D on disk), as the other platforms'
+    // lookup gives it.
+    std::string s = Separators(path);
+    if (s.empty() || s.find_first_of("*?") != std::string::npos) return s;
+    const size_t cut = s.find_last_of("\\:");
+    const std::string last = s.substr(cut == std::string::npos ? 0 : cut + 1);
+    if (last.empty() || last == "." || last == ".." || IsDeviceName(s)) return s;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = ::FindFirstFileW(Widen(s).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return s;
+    ::FindClose(h);
+    const std::string found = Narrow(fd.cFileName);
+    // Only a spelling of the same name: never the short 8.3 alias the search may match.
+    if (found.size() != last.size()) return s;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(found[i])) !=
+            std::toupper(static_cast<unsigned char>(last[i])))
+            return s;
+    return s.substr(0, s.size() - last.size()) + found;
 }
 
 std::vector<std::string> FindFiles(const std::string& pattern) {
@@ -110,7 +133,7 @@ std::vector<std::string> FindFiles(const std::string& pattern) {
     // pattern means what it means on every platform (the system's own matching would also
     // look at generated short names).
     WIN32_FIND_DATAW fd;
-    HANDLE h = ::FindFirstFileW(Widen(NativePath(dir) + "*").c_str(), &fd);
+    HANDLE h = ::FindFirstFileW(Widen(Separators(dir) + "*").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return names;
     do {
         const DWORD skip =
@@ -153,7 +176,7 @@ bool IsWritable(const std::string& path) {
     if (data.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
         return false;
     // The attribute is DOS's test; the access rights of the file system may refuse too.
-    HANDLE h = ::CreateFileW(Widen(NativePath(path)).c_str(), GENERIC_WRITE,
+    HANDLE h = ::CreateFileW(Widen(Separators(path)).c_str(), GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION;
@@ -167,7 +190,7 @@ bool FreeSpace(const std::string& path, uint64_t* bytes) {
     std::string dir = DirectoryPart(path);
     if (dir.empty() || (dir.size() == 2 && DrivePrefixLength(dir))) dir += '.';
     ULARGE_INTEGER avail;
-    BOOL ok = ::GetDiskFreeSpaceExW(Widen(NativePath(dir)).c_str(), &avail, nullptr, nullptr);
+    BOOL ok = ::GetDiskFreeSpaceExW(Widen(Separators(dir)).c_str(), &avail, nullptr, nullptr);
     if (!ok) return false;
     if (bytes) *bytes = avail.QuadPart;
     return true;

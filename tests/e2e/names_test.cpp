@@ -66,15 +66,15 @@ TEST_F(FileNaming, PathsUpToTheSystemsLimitAreTakenLongerOnesRefused) {
     std::string deep = dir.path();
     for (int i = 0; i < 3; ++i) {
         deep += "/measurement-campaign-2026-" + std::to_string(i) + "-shaker-table-run";
-        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+        e2e::MakeDir(deep);
     }
     ASSERT_GT(deep.size(), 150u);
     Display(deep + "/Run1.46D");
-    RunResult r = Datexp({deep + "/Run1.46D"});
+    RunResult r = Datexp({e2e::ArgPath(deep + "/Run1.46D")});
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Exists(deep + "/Run1.ASC"));
 
-    e2e::WriteFile(dir / "modal.txt", deep + "/Run1.46D,HEAD,1,3,BASE,2,-3\n");
+    e2e::WriteFile(dir / "modal.txt", e2e::ArgPath(deep + "/Run1.46D") + ",HEAD,1,3,BASE,2,-3\n");
     r = Datexp({"/U", "/Fmodal.txt"});
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(ReadFile(deep + "/RUN1.UFF").find("HEAD"), std::string::npos);

@@ -357,7 +357,8 @@ TEST(TrcimpReal, WideSpectrumKeepsTheFrequenciesOfTheSdfFile) {
     ASSERT_EQ(deltaX, 8.0);
     SdfContents s = DecodeSdf(sdf);
 
-    e2e::RunResult r = e2e::Run("trcimp", {SharedSdf("HP35670A.DAT"), "HP.46D"}, dir.path());
+    e2e::RunResult r =
+        e2e::Run("trcimp", {e2e::ArgPath(SharedSdf("HP35670A.DAT")), "HP.46D"}, dir.path());
     ASSERT_EQ(r.code, 0);
     e2e::RunResult x = e2e::Run("datexp", {"HP.46D", "HP.ASC"}, dir.path());
     ASSERT_EQ(x.code, 0) << x.out;
@@ -648,7 +649,8 @@ TEST(Trcimp, ReadOnlyInputConverts) {
     // read. The superuser may open any file for writing, so the program then runs as an
     // ordinary user.
     std::vector<std::string> prefix;
-    if (geteuid() == 0) {
+    // (A Windows build runs under Wine as it is: the file's attribute is what it opens by.)
+    if (geteuid() == 0 && !e2e::TestingWindowsBuild()) {
         if (!e2e::Exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop the superuser";
         prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", e2e::ProgramPath("trcimp")};
     }

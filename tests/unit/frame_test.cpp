@@ -317,16 +317,10 @@ TEST_F(FrameTest, BatchTakesEachNameAsFoundAndItsCaseForTheExtension) {
          {{p + "RUN2.SDF", p + "RUN2.46D"},
           {p + "Run3.sdf", p + "Run3.46D"},
           {p + "run1.sdf", p + "run1.46d"}}},
-        // A plain name is its own match, even a hidden one; spelled as on disk where the
-        // program does the case-insensitive lookup itself, as typed where the system does.
-        {p + ".hidden.sdf", {{p + ".hidden.sdf", p + ".hidden.46d"}}},
-#ifndef _WIN32
+        // A plain name is its own match, spelled as on disk, even a hidden one.
         {p + "RUN1.sdf", {{p + "run1.sdf", p + "run1.46d"}}},
+        {p + ".hidden.sdf", {{p + ".hidden.sdf", p + ".hidden.46d"}}},
         {p + "NOEXT", {{p + "noext", p + "noext.46d"}}},
-#else
-        {p + "RUN1.sdf", {{p + "RUN1.sdf", p + "RUN1.46D"}}},
-        {p + "NOEXT", {{p + "NOEXT", p + "NOEXT.46D"}}},
-#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
