@@ -30,19 +30,9 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-PYTHON = "/usr/bin/python3"  # the system interpreter, with Debian's python3-numpy
+sys.path.insert(0, os.path.dirname(HERE))
+from benchlib import PYTHON, ROOT, timed  # noqa: E402
 SDF = os.path.join(os.path.dirname(ROOT), "shared", "data", "sdf", "HP35670A.DAT")
-
-
-def timed(cmd, cwd):
-    start = time.perf_counter()
-    status = subprocess.call(cmd, cwd=cwd, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    seconds = time.perf_counter() - start
-    if status != 0:
-        sys.exit(f"{cmd} failed with status {status} in {cwd}")
-    return seconds
 
 
 def capture_bytes(work):

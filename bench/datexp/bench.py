@@ -17,32 +17,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PYTHON = "/usr/bin/python3"  # the system interpreter, with Debian's python3-numpy
-
-
-def run(cmd, cwd):
-    """Wall seconds of one run of cmd."""
-    start = time.perf_counter()
-    status = subprocess.call(cmd, cwd=cwd, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    seconds = time.perf_counter() - start
-    if status != 0:
-        sys.exit(f"{cmd} failed with status {status}")
-    return seconds
-
-
-def peak_rss(cmd, cwd):
-    """Peak resident KiB of one run of cmd."""
-    with tempfile.NamedTemporaryFile("r") as report:
-        subprocess.call(["/usr/bin/time", "-f", "%M", "-o", report.name] + cmd, cwd=cwd,
-                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                        stderr=subprocess.DEVNULL)
-        return int(report.read().split()[-1])
-
-
-def fresh(path):
-    if os.path.exists(path):
-        os.remove(path)
+sys.path.insert(0, os.path.dirname(HERE))
+from benchlib import PYTHON, fresh, peak_rss, timed  # noqa: E402
 
 
 def median_run(cmd, cwd, output, runs):
@@ -50,7 +26,7 @@ def median_run(cmd, cwd, output, runs):
     times = []
     for _ in range(runs):
         fresh(os.path.join(cwd, output))
-        times.append(run(cmd, cwd))
+        times.append(timed(cmd, cwd))
     fresh(os.path.join(cwd, output))
     return statistics.median(times), peak_rss(cmd, cwd)
 

@@ -19,31 +19,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-PYTHON = "/usr/bin/python3"
-
-
-
-def libraries(build):
-    """The build's static libraries, in link order: one libdxlib.a or the layers' own."""
-    whole = os.path.join(build, "libdxlib.a")
-    if os.path.exists(whole):
-        return [whole]
-    return [os.path.join(build, f"libdx_{layer}.a")
-            for layer in ("files", "params", "io", "frame", "platform")]
-
-def median_run(cmd, cwd, output, runs):
-    times = []
-    for _ in range(runs):
-        if os.path.exists(os.path.join(cwd, output)):
-            os.remove(os.path.join(cwd, output))
-        start = time.perf_counter()
-        status = subprocess.call(cmd, cwd=cwd, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times.append(time.perf_counter() - start)
-        if status != 0:
-            sys.exit(f"{cmd} failed with status {status}")
-    return statistics.median(times)
+sys.path.insert(0, os.path.dirname(HERE))
+from benchlib import PYTHON, ROOT, libraries, median_time  # noqa: E402
 
 
 def main():
@@ -56,7 +33,7 @@ def main():
                     os.path.join(work, "BIG.46C")], check=True)
     gen = os.path.join(work, "make_waterfall")
     subprocess.run(["c++", "-std=c++17", "-O2", "-I", os.path.join(ROOT, "lib"), "-I",
-                    os.path.join(ROOT, "tests"), os.path.join(HERE, "make_waterfall.cpp"),
+                    os.path.join(ROOT, "tests"), os.path.join(ROOT, "bench", "waterfall", "make_waterfall.cpp"),
                     *libraries(build), "-o", gen], check=True)
     subprocess.run([gen, "16000", os.path.join(work, "BIG.46W")], check=True)
 
@@ -65,9 +42,9 @@ def main():
     print("|---|---|---|---|---|---|---|")
     for name, extra in (("BIG.46C", []), ("BIG.46W", ["/Wa0-15999"])):
         base = name.split(".")[0]
-        g = median_run([datexp, name, base + ".SVG", "/G"] + extra, work, base + ".SVG", runs)
-        t = median_run([datexp, name, base + ".ASC"] + extra, work, base + ".ASC", runs)
-        d = median_run(["dd", "if=" + name, "of=COPY.BIN", "bs=64k", "status=none"], work,
+        g = median_time([datexp, name, base + ".SVG", "/G"] + extra, work, base + ".SVG", runs)
+        t = median_time([datexp, name, base + ".ASC"] + extra, work, base + ".ASC", runs)
+        d = median_time(["dd", "if=" + name, "of=COPY.BIN", "bs=64k", "status=none"], work,
                        "COPY.BIN", runs)
         size = os.path.getsize(os.path.join(work, base + ".SVG"))
         print(f"| {name} ({os.path.getsize(os.path.join(work, name)) >> 20} MiB) | {g:.3f} s "

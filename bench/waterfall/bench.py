@@ -19,31 +19,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-
-
-
-def libraries(build):
-    """The build's static libraries, in link order: one libdxlib.a or the layers' own."""
-    whole = os.path.join(build, "libdxlib.a")
-    if os.path.exists(whole):
-        return [whole]
-    return [os.path.join(build, f"libdx_{layer}.a")
-            for layer in ("files", "params", "io", "frame", "platform")]
-
-def timed(cmd, cwd):
-    start = time.perf_counter()
-    status = subprocess.call(cmd, cwd=cwd, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    seconds = time.perf_counter() - start
-    if status != 0:
-        sys.exit(f"{cmd} failed with status {status}")
-    return seconds
-
-
-def fresh(path):
-    if os.path.exists(path):
-        os.remove(path)
+sys.path.insert(0, os.path.dirname(HERE))
+from benchlib import ROOT, fresh, libraries, timed  # noqa: E402
 
 
 def main():

@@ -154,11 +154,7 @@ int16_t BufferExport::ExportBlocks(int16_t display) {
     std::unique_ptr<char[]> textBuf(new char[size_t(kSamplesPerBlock) * kNumTextMax]);
     char* const text = textBuf.get();
     for (int32_t b = 0; b < blocks; ++b) {
-        if (inSoc->read(bb, kSampleBlockLen) != 0) {
-            Msg("Problem reading data: process aborted");
-            MarkConversionFailed();  // the complete blocks stay, but the run failed
-            return 0;
-        }
+        if (!ReadBlock()) return 0;
         ScaleSamples(bb, kSamplesPerBlock);
         MsgRaw("*");
         char* end = text;
@@ -172,6 +168,23 @@ int16_t BufferExport::ExportBlocks(int16_t display) {
     return outSoc->isGood() ? 0 : kOutputFailed;
 }
 
+template <class Put>
+void BufferExport::StreamSamples(Put put) {
+    bool failed = false;
+    for (int32_t b = 0; b < blocks; ++b) {
+        if (!failed && !ReadBlock()) failed = true;
+        if (failed) {
+            for (int32_t i = 0; i < kSamplesPerBlock; ++i) put(std::nanf(""));
+            continue;
+        }
+        ScaleSamples(bb, kSamplesPerBlock);
+        MsgRaw("*");
+        const float* v = reinterpret_cast<const float*>(bb);
+        for (int32_t i = 0; i < kSamplesPerBlock; ++i) put(v[i]);
+    }
+    MsgRaw("\n");
+}
+
 // The capture as one MAT matrix of single-precision columns, time in seconds and the
 // sample values: the time column first, then the samples streamed block by block. Samples
 // that cannot be read are NaN, so the matrix keeps the size its header gives.
@@ -183,24 +196,8 @@ void BufferExport::ExportSamplesMat() {
     ChunkWriter w(outSoc);
     WriteMatMatrixHeader(w, rows, 2, false, n.TakeMatName(MatBaseName(n.output.c_str())));
     for (int32_t i = 0; i < rows; ++i) w.Float(float(double(i) / rate));
-    bool failed = false;
-    for (int32_t b = 0; b < blocks; ++b) {
-        if (!failed && inSoc->read(bb, kSampleBlockLen) != 0) {
-            w.Flush();
-            Msg("Problem reading data: process aborted");
-            failed = true;
-        }
-        if (failed) {
-            for (int32_t i = 0; i < kSamplesPerBlock; ++i) w.Float(std::nanf(""));
-            continue;
-        }
-        ScaleSamples(bb, kSamplesPerBlock);
-        MsgRaw("*");
-        const float* v = reinterpret_cast<const float*>(bb);
-        for (int32_t i = 0; i < kSamplesPerBlock; ++i) w.Float(v[i]);
-    }
+    StreamSamples([&w](float v) { w.Float(v); });
     w.Flush();
-    MsgRaw("\n");
 }
 
 // The capture as one dataset 58: function type 1 (time response), real single-precision
@@ -214,25 +211,16 @@ void BufferExport::ExportSamplesUff() {
     WriteUffRecord6(w, 1, BufferUffNodes(names));
     WriteUffAxisRecords(w, true, rows, 0.0, 1.0 / CaptureSampleRate(cap), true);
     UffValues values(w);
-    bool failed = false;
-    for (int32_t b = 0; b < blocks; ++b) {
-        if (!failed && inSoc->read(bb, kSampleBlockLen) != 0) {
-            w.Flush();
-            Msg("Problem reading data: process aborted");
-            failed = true;
-        }
-        if (failed) {
-            for (int32_t i = 0; i < kSamplesPerBlock; ++i) values.Add(std::nanf(""));
-            continue;
-        }
-        ScaleSamples(bb, kSamplesPerBlock);
-        MsgRaw("*");
-        const float* v = reinterpret_cast<const float*>(bb);
-        for (int32_t i = 0; i < kSamplesPerBlock; ++i) values.Add(v[i]);
-    }
+    StreamSamples([&values](float v) { values.Add(v); });
     values.End();
     w.Flush();
-    MsgRaw("\n");
+}
+
+bool BufferExport::ReadBlock() {
+    if (inSoc->read(bb, kSampleBlockLen) == 0) return true;
+    Msg("Problem reading data: process aborted");
+    MarkConversionFailed();
+    return false;
 }
 
 UffNodes BufferUffNodes(ExportNames* names) {
@@ -248,8 +236,7 @@ int16_t BufferExport::PlotCapture() {
     bool failed = false;
     float values[kSamplesPerBlock];
     for (int32_t b = 0; b < blocks; ++b) {
-        if (inSoc->read(bb, kSampleBlockLen) != 0) {
-            Msg("Problem reading data: process aborted");
+        if (!ReadBlock()) {
             failed = true;
             break;
         }

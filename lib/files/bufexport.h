@@ -65,6 +65,13 @@ private:
     // The samples as one MAT matrix (time, sample) or one dataset 58 (time response).
     void ExportSamplesMat();
     void ExportSamplesUff();
+    // Every sample of the capture, scaled, to put(float): the samples of blocks that cannot
+    // be read as NaN, so a matrix or dataset keeps the size its header gives.
+    template <class Put>
+    void StreamSamples(Put put);
+    // The next block of samples or points into bb; false, with the message, when it cannot
+    // be read. What came before stays (the user's data), but the run counts as failed.
+    bool ReadBlock();
     // The traces in range of one display as MAT matrices or datasets 58.
     int16_t ExportTracesBinary(int16_t display);
     int16_t CheckWaterfallUff();

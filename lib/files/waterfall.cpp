@@ -331,10 +331,8 @@ int16_t BufferExport::ExportTraces(int16_t d) {
     int32_t i = points, t = -1;
     bool inRange = false, done = false;
     for (int32_t b = 0; b < blocks; ++b) {
-        if (inSoc->read(bb, kSampleBlockLen) != 0) {
+        if (!ReadBlock()) {
             flush();
-            Msg("Problem reading data: process aborted");
-            MarkConversionFailed();  // the complete blocks stay, but the run failed
             delete axis;
             axis = nullptr;
             return 0;
@@ -509,8 +507,7 @@ int16_t BufferExport::ExportTracesBinary(int16_t d) {
     };
 
     for (int32_t b = 0; b < blocks; ++b) {
-        if (inSoc->read(bb, kSampleBlockLen) != 0) {
-            Msg("Problem reading data: process aborted");
+        if (!ReadBlock()) {
             emit();
             delete axis;
             axis = nullptr;

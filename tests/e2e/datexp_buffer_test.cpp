@@ -219,3 +219,22 @@ TEST(DatexpWaterfall, EndOfInputSaysWhyTheDisplayIsSkipped) {
 }
 
 }  // namespace
+
+// A capture that ends inside its samples: every format keeps what could be read (text
+// lines, NaN in MAT and UFF, the plot of the samples read) and the run ends with status 2.
+TEST(DatexpCapture, CutCaptureKeepsItsSamplesAndFailsInEveryFormat) {
+    e2e::TempDir dir;
+    std::string whole = CaptureFile(8);
+    e2e::WriteFile(dir / "CUT.46C", whole.substr(0, whole.size() - 5000));
+    const struct {
+        const char* format;
+        const char* out;
+    } cases[] = {{"/D", "CUT.ASC"}, {"/M", "CUT.MAT"}, {"/U", "CUT.UFF"}, {"/G", "CUT.SVG"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        e2e::RunResult r = e2e::Run("datexp", {"CUT.46C", c.format}, dir.path());
+        EXPECT_EQ(r.code, 2) << r.out;
+        EXPECT_NE(r.out.find("\nProblem reading data: process aborted"), std::string::npos) << r.out;
+        EXPECT_GT(e2e::ReadFile(dir / c.out).size(), 1000u);
+    }
+}

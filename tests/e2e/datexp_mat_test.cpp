@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "e2e/harness.h"
 #include "files/export_names.h"
 #include "unit/mat_loaders.h"
+#include "unit/uff_reader.h"
 
 namespace {
 
@@ -94,6 +96,56 @@ TEST(DatexpMat, MatrixIsNamedWithoutTheDirectory) {
     EXPECT_EQ(err, "");
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got.begin()->first, "frtonmid");
+}
+
+// The real SDF files as a user takes them to MATLAB, Octave, Python and modal analysis:
+// TRCIMP makes the display, DATEXP exports it as text, MAT and UFF. The MAT file loads in
+// scipy and Octave with the numbers of the text export; the universal file of the FFT
+// spectrum holds the same points on the text export's frequencies; the swept sines, which
+// have no function type, are refused and leave no file.
+TEST(DatexpMat, RealSdfFilesLoadWithTheNumbersOfTheTextExport) {
+    const std::string shared = std::string(DX_SHARED_DATA) + "/sdf/";
+    NEED_OR_SKIP(e2e::Exists(shared + "HP35670A.DAT"), "the shared SDF files");
+    NEED_OR_SKIP(dxtest::HaveScipy(), "python3-scipy");
+    NEED_OR_SKIP(dxtest::HaveOctave(), "octave-cli");
+    for (const std::string name : {"HP35670A", "FRTONMAX", "FRTONMID", "FRTONMIN"}) {
+        SCOPED_TRACE(name);
+        e2e::TempDir dir;
+        e2e::WriteFile(dir / (name + ".DAT"), e2e::ReadFile(shared + name + ".DAT"));
+        e2e::RunResult r = e2e::Run("trcimp", {name + ".DAT", name + ".46D"}, dir.path());
+        ASSERT_EQ(r.code, 0) << r.out;
+        r = e2e::Run("datexp", {name + ".46D"}, dir.path());
+        ASSERT_EQ(r.code, 0) << r.out;
+        std::string lower = name;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        Matrix text = FromAscii(lower, e2e::ReadFile(dir / (name + ".ASC")));
+        ASSERT_GT(text.Rows(), 100u);
+
+        r = e2e::Run("datexp", {name + ".46D", "/M"}, dir.path());
+        ASSERT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(dxtest::ScipyVerdict(dir / (name + ".MAT"), {text}, dir.path()), "");
+        EXPECT_EQ(dxtest::OctaveVerdict(dir / (name + ".MAT"), {text}), "");
+
+        r = e2e::Run("datexp", {name + ".46D", "/U", "/PResp,1,3,Ref,2,-3"}, dir.path());
+        if (name != "HP35670A") {  // swept sine: no function type
+            EXPECT_EQ(r.code, 2) << r.out;
+            EXPECT_FALSE(e2e::Exists(dir / (name + ".UFF")));
+            continue;
+        }
+        ASSERT_EQ(r.code, 0) << r.out;
+        std::vector<std::string> lines;
+        std::string uff = e2e::ReadFile(dir / (name + ".UFF"));
+        for (size_t at = 0, end; (end = uff.find("\r\n", at)) != std::string::npos; at = end + 2)
+            lines.push_back(uff.substr(at, end - at));
+        dxtest::Dataset58 d = dxtest::ParseDataset(lines);
+        ASSERT_EQ(size_t(d.count), text.Rows());
+        EXPECT_EQ(d.xMin, text.re[0][0]);
+        EXPECT_NEAR(d.xInc, text.re[0][1] - text.re[0][0], 1e-9);
+        for (size_t i = 0; i < text.Rows(); ++i) {
+            EXPECT_NEAR(d.values[2 * i], text.re[1][i], 1e-5 * std::fabs(text.re[1][i])) << i;
+            EXPECT_NEAR(d.values[2 * i + 1], text.im[1][i], 1e-5 * std::fabs(text.im[1][i])) << i;
+        }
+    }
 }
 
 }  // namespace
