@@ -208,12 +208,14 @@ EOF
     swap
     head -c $((1474560 - 8192)) /dev/zero >"$floppy/FILLER"
     cp "$saved/1/RUN1.46C" "$big/DISK1.46C" 2>/dev/null || cp "$big/RUN1.46C" "$big/DISK1.46C"
+    fullCode=0
     full=$(cd "$big" && printf 'n\n' | wine "$root/build-win/dskjoin.exe" DISK1.46C A:ONE.46C 2>&1) ||
-        true
-    if [[ "$full" == *"Process aborted"* ]] && [ "$(stat -c %s "$floppy/FILLER")" = $((1474560 - 8192)) ]; then
+        fullCode=$?
+    if [[ "$full" == *"Process aborted"* ]] && [ "$fullCode" = 2 ] &&
+        [ "$(stat -c %s "$floppy/FILLER")" = $((1474560 - 8192)) ]; then
         pass "full drive A: reported"
     else
-        fail "full drive A: not reported: ${full: -200}"
+        fail "full drive A: not reported (exit code $fullCode): ${full: -200}"
     fi
     umount "$floppy"
 else

@@ -99,6 +99,10 @@ ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 echo "== build-sanitize: tests that did not run"
 report_skips build-sanitize
 
+# The fuzz targets and the Windows suite both run, whatever the other's outcome; a failure of
+# either fails the script at its end.
+failed=()
+
 # ---- The fuzz targets ---------------------------------------------------------------------
 # Every reader's libFuzzer target for FUZZ_SECONDS (default 60) from the seed corpus, under
 # ASan and UBSan; a finding fails the run. Without clang-14 and its fuzzer runtime the step
@@ -107,10 +111,11 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 if command -v clang++-14 >/dev/null 2>&1 &&
     ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
     echo "== fuzz targets, ${fuzz_seconds} s each"
-    env -u ASAN_OPTIONS -u UBSAN_OPTIONS DX_BUILD_JOBS="$jobs" bash scripts/fuzz.sh "$fuzz_seconds"
+    env -u ASAN_OPTIONS -u UBSAN_OPTIONS DX_BUILD_JOBS="$jobs" bash scripts/fuzz.sh "$fuzz_seconds" ||
+        failed+=("the fuzz targets")
 elif [ "${CI:-}" = true ]; then
     echo "test.sh: clang-14 with libclang-rt-14-dev is missing: the fuzz targets cannot run (CI=true)" >&2
-    exit 1
+    failed+=("the fuzz targets (not installed)")
 else
     echo "== fuzz targets: skipped (clang-14 and libclang-rt-14-dev are not installed)"
 fi
@@ -120,10 +125,16 @@ fi
 # end-to-end tests, the same bytes as the Linux build, drive A: (scripts/test-windows.sh).
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 && command -v wine >/dev/null 2>&1; then
     echo "== Windows build under Wine"
-    env -u ASAN_OPTIONS -u UBSAN_OPTIONS JOBS="$jobs" bash scripts/test-windows.sh </dev/null
+    env -u ASAN_OPTIONS -u UBSAN_OPTIONS JOBS="$jobs" bash scripts/test-windows.sh </dev/null ||
+        failed+=("the Windows suite")
 elif [ "${CI:-}" = true ]; then
     echo "test.sh: MinGW-w64 (g++-mingw-w64-x86-64-posix) or Wine is missing: the Windows suite cannot run (CI=true)" >&2
-    exit 1
+    failed+=("the Windows suite (not installed)")
 else
     echo "== Windows build under Wine: skipped (g++-mingw-w64-x86-64-posix and wine are not installed)"
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+    printf 'test.sh: failed: %s\n' "${failed[@]}" >&2
+    exit 1
 fi
