@@ -48,13 +48,16 @@ TEST_F(DatexpPlot, FormatSwitchesFirstServed) {
 }
 
 TEST_F(DatexpPlot, NamesReachTheTitleEscaped) {
-    // A name with markup characters and a code page 437 byte.
-    std::string name = "R&<'1\xE6.46D";
+    // A name with markup characters and a code page 437 byte. (Windows names hold no '<',
+    // and under Wine a host name's byte that is no UTF-8 comes back as U+FFFD.)
+    const bool windows = e2e::TestingWindowsBuild();
+    std::string name = windows ? "R&'1.46D" : "R&<'1\xE6.46D";
     e2e::WriteFile(dir / name, e2e::ReadFile(kExample));
     e2e::RunResult r = Datexp({name, "OUT.SVG", "/G"});
     ASSERT_EQ(r.code, 0) << r.out;
     std::string svg = e2e::ReadFile(dir / "OUT.SVG");
-    EXPECT_NE(svg.find(">R&amp;&lt;&#39;1\xC2\xB5.46D:"), std::string::npos);
+    EXPECT_NE(svg.find(windows ? ">R&amp;&#39;1.46D:" : ">R&amp;&lt;&#39;1\xC2\xB5.46D:"),
+              std::string::npos);
 }
 
 TEST_F(DatexpPlot, BatchesGoToOnePageOrAreRefused) {
