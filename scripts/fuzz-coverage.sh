@@ -11,7 +11,7 @@ ver=${cxx##*-}; case $ver in [0-9]*) suffix=-$ver ;; *) suffix= ;; esac
 build=build-fuzz-cov
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DDX_FUZZ=ON -DDX_FUZZ_COVERAGE=ON -DDX_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 4)" >/dev/null
+cmake --build "$build" -j"${DX_BUILD_JOBS:-$(nproc 2>/dev/null || echo 4)}" >/dev/null
 
 declare -A sources=(
   [display]="lib/files/display.cpp lib/files/export_ascii.cpp lib/files/uff.cpp lib/files/mat.cpp"
