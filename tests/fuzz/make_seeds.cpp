@@ -145,6 +145,8 @@ int main(int argc, char** argv) {
         f.side[1].pointsPerTrace = 512;
         std::string wf = wftest::BuildWaterfall(f);
         for (uint8_t mode : {0, 1, 2, 4}) Seed("waterfall", std::string(1, char(mode)) + "\x21\x52" + wf.substr(kFileTypeHeaderLen));
+        Seed("waterfall", std::string(3, '\0') + wf.substr(kFileTypeHeaderLen) + fuzz::kSep + "1\n2\n0\n1\n");
+        Seed("waterfall", std::string(3, '\0') + wf.substr(kFileTypeHeaderLen) + fuzz::kSep + "3\nx\n-1\n99\n");
         Seed("span", std::string(1, '\0') + Join(Disks(wf, kMultiDiskWaterfall, {3000})));
         Seed("span", "\1" + Join(Disks(wf, kMultiDiskWaterfall, {100, 9000})));
         wftest::WfFile one;
