@@ -44,3 +44,13 @@ for t in $targets; do
   printf '%-16s lines %7s  regions %7s  (%s)\n' "$t" "$(echo "$total" | awk '{print $10}')" \
     "$(echo "$total" | awk '{print $4}')" "${sources[$t]}"
 done
+
+# A single pass over a corpus ends without the exit handlers: remove the targets' scratch
+# directories here.
+for d in /dev/shm/dxfuzz-*-* "${TMPDIR:-/tmp}"/dxfuzz-*-*; do
+  [ -d "$d" ] || continue
+  pid=${d##*/dxfuzz-}
+  pid=${pid%%-*}
+  case $pid in '' | *[!0-9]*) continue ;; esac
+  kill -0 "$pid" 2>/dev/null || rm -rf "$d" 2>/dev/null || true
+done
