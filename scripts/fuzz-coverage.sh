@@ -45,8 +45,7 @@ for t in $targets; do
     "$(echo "$total" | awk '{print $4}')" "${sources[$t]}"
 done
 
-# A single pass over a corpus ends without the exit handlers: remove the targets' scratch
-# directories here.
+# The scratch directories of targets that died on an input (a normal end removes its own).
 for d in /dev/shm/dxfuzz-*-* "${TMPDIR:-/tmp}"/dxfuzz-*-*; do
   [ -d "$d" ] || continue
   pid=${d##*/dxfuzz-}
