@@ -11,7 +11,7 @@ ver=${cxx##*-}; case $ver in [0-9]*) suffix=-$ver ;; *) suffix= ;; esac
 build=build-fuzz-cov
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DDX_FUZZ=ON -DDX_FUZZ_COVERAGE=ON -DDX_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 4)" >/dev/null
+cmake --build "$build" -j"${DX_BUILD_JOBS:-$(nproc 2>/dev/null || echo 4)}" >/dev/null
 
 declare -A sources=(
   [display]="lib/files/display.cpp lib/files/export_ascii.cpp lib/files/uff.cpp lib/files/mat.cpp"
@@ -43,4 +43,13 @@ for t in $targets; do
   # TOTAL: regions, missed, cover, functions, missed, executed, lines, missed, cover, ...
   printf '%-16s lines %7s  regions %7s  (%s)\n' "$t" "$(echo "$total" | awk '{print $10}')" \
     "$(echo "$total" | awk '{print $4}')" "${sources[$t]}"
+done
+
+# The scratch directories of targets that died on an input (a normal end removes its own).
+for d in /dev/shm/dxfuzz-*-* "${TMPDIR:-/tmp}"/dxfuzz-*-*; do
+  [ -d "$d" ] || continue
+  pid=${d##*/dxfuzz-}
+  pid=${pid%%-*}
+  case $pid in '' | *[!0-9]*) continue ;; esac
+  kill -0 "$pid" 2>/dev/null || rm -rf "$d" 2>/dev/null || true
 done

@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
         }
         std::string body = Display().substr(kFileTypeHeaderLen);
         for (uint8_t mode : {0, 1, 2, 4 | 8, 1 | 16}) Seed("display", char(mode) + body);
+        // The universal file export's questions answered: names, numbers, directions.
+        Seed("display", char(1) + body + fuzz::kSep + "RESP\n12\n-3\nREF\n7\n6\nx\n99999\n");
         // The same display with its vector record twice: a display of two vectors.
         const size_t numVec = 20 + GetLE32(reinterpret_cast<const uint8_t*>(body.data()) + 16) + 1;
         const std::string rec = body.substr(numVec + 2, body.size() - 1 - (numVec + 2));
@@ -143,6 +145,8 @@ int main(int argc, char** argv) {
         f.side[1].pointsPerTrace = 512;
         std::string wf = wftest::BuildWaterfall(f);
         for (uint8_t mode : {0, 1, 2, 4}) Seed("waterfall", std::string(1, char(mode)) + "\x21\x52" + wf.substr(kFileTypeHeaderLen));
+        Seed("waterfall", std::string(3, '\0') + wf.substr(kFileTypeHeaderLen) + fuzz::kSep + "1\n2\n0\n1\n");
+        Seed("waterfall", std::string(3, '\0') + wf.substr(kFileTypeHeaderLen) + fuzz::kSep + "3\nx\n-1\n99\n");
         Seed("span", std::string(1, '\0') + Join(Disks(wf, kMultiDiskWaterfall, {3000})));
         Seed("span", "\1" + Join(Disks(wf, kMultiDiskWaterfall, {100, 9000})));
         wftest::WfFile one;
