@@ -41,7 +41,7 @@ for f in ../shared/data/sdf/*.DAT ../shared/data/*.DAT; do
   [ -f "$f" ] || continue
   b=$(basename "$f")
   cp "$f" "$seeds/sdf/$b"
-  for v in 0 1; do { printf "\\$(printf %o $v)"; cat "$f"; } >"$seeds/trcimp/$v-$b"; done
+  for v in 0 1 4; do { printf "\\$(printf %o $v)"; cat "$f"; } >"$seeds/trcimp/$v-$b"; done
 done
 
 mkdir -p "$build/findings" "$build/logs" "$build/corpus"

@@ -127,10 +127,22 @@ void NoteChange(const std::string& nativePath, bool created) {
         return;
     }
     Listing& l = it->second;
-    std::vector<std::string>& spellings = l.byUpper[UpperName(name)];
-    auto at = std::find(spellings.begin(), spellings.end(), name);
-    if (created && at == spellings.end()) spellings.push_back(name);
-    if (!created && at != spellings.end()) spellings.erase(at);
+    const std::string key = UpperName(name);
+    if (created) {
+        std::vector<std::string>& spellings = l.byUpper[key];
+        if (std::find(spellings.begin(), spellings.end(), name) == spellings.end())
+            spellings.push_back(name);
+    } else {
+        // A name gone leaves no entry behind: the temporary files of a long batch, each
+        // of another name, would otherwise grow the listing by one entry per output.
+        auto entry = l.byUpper.find(key);
+        if (entry != l.byUpper.end()) {
+            std::vector<std::string>& spellings = entry->second;
+            auto at = std::find(spellings.begin(), spellings.end(), name);
+            if (at != spellings.end()) spellings.erase(at);
+            if (spellings.empty()) l.byUpper.erase(entry);
+        }
+    }
     l.mtime = st.st_mtim;
 }
 
@@ -284,6 +296,12 @@ bool RootEntryExists(const std::string& name) {
 void NoteCreated(const std::string& nativePath) { NoteChange(nativePath, true); }
 
 void NoteRemoved(const std::string& nativePath) { NoteChange(nativePath, false); }
+
+size_t KeptListingSize(const std::string& dir) {
+    auto& listings = Listings();
+    auto it = listings.find(dir);
+    return it == listings.end() ? 0 : it->second.byUpper.size();
+}
 
 bool StdoutIsTerminal() { return ::isatty(1) == 1; }
 

@@ -1,8 +1,12 @@
-// Capture/arb (DX_FUZZ_KIND 1) or waterfall (2) files through DATEXP's conversion to ASCII
-// text. The first byte chooses /D, /N and trace ranges for the waterfall displays (the
-// next two bytes, when bit 2 is set); the rest is the file behind its file type header.
+// Capture/arb (DX_FUZZ_KIND 1) or waterfall (2) files through DATEXP's conversion. The
+// first byte chooses /D, /N, trace ranges for the waterfall displays (from the next two
+// bytes, when bit 2 is set), the output (bits 3-4: ASCII text, universal file, MAT file or
+// SVG plot), /A (bit 5), an existing output holding the bytes after the first separator
+// (bit 6) and names given in another case than the files have (bit 7); the rest is the
+// file behind its file type header.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "datexp.h"
 #include "files/filetype.h"
@@ -21,13 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     const uint8_t mode = data[0];
     const int16_t kind = DX_FUZZ_KIND;
+    std::vector<std::string> parts{std::string(reinterpret_cast<const char*>(data + 3), size - 3)};
+    if (mode & 64) parts = fuzz::Split(data + 3, size - 3, fuzz::kSep);
     std::string file(FileSignature(kind), kSignatureLen);
     file += char(kind & 0xFF);
     file += char(kind >> 8);
-    file.append(reinterpret_cast<const char*>(data + 3), size - 3);
-    const std::string in = fuzz::Path(kind == 1 ? "IN.46C" : "IN.46W");
-    const std::string out = fuzz::Path("OUT.ASC");
-    fuzz::Save(in, file);
+    file += parts[0];
+    const fuzz::Files files(kind == 1 ? "IN.46C" : "IN.46W", "OUT.ASC", mode & 128);
+    fuzz::Save(files.in, file);
+    if (mode & 64) files.Existing(parts.size() > 1 ? parts[1] : std::string());
     fuzz::FreshState();
     if (mode & 1) datexp::DoSwitch("/D");
     if (mode & 2) datexp::DoSwitch("/N");
@@ -37,7 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         datexp::DoSwitch(a.c_str());
         datexp::DoSwitch(b.c_str());
     }
-    datexp::ConvertFile(in.c_str(), out.c_str());
-    fuzz::Remove(out);
+    switch ((mode >> 3) & 3) {
+        case 1: datexp::DoSwitch("/U"); break;
+        case 2: datexp::DoSwitch("/M"); break;
+        case 3: datexp::DoSwitch("/G"); break;
+        default: break;
+    }
+    if (mode & 32) datexp::DoSwitch("/A");
+    datexp::ConvertFile(files.in.c_str(), files.out.c_str());
     return 0;
 }
