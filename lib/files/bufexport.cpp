@@ -186,6 +186,7 @@ void BufferExport::ExportSamplesMat() {
         if (!failed && inSoc->read(bb, kSampleBlockLen) != 0) {
             w.Flush();
             Msg("Problem reading data: process aborted");
+            MarkConversionFailed();  // the matrix keeps its size, but the run failed
             failed = true;
         }
         if (failed) {
@@ -217,6 +218,7 @@ void BufferExport::ExportSamplesUff() {
         if (!failed && inSoc->read(bb, kSampleBlockLen) != 0) {
             w.Flush();
             Msg("Problem reading data: process aborted");
+            MarkConversionFailed();  // the matrix keeps its size, but the run failed
             failed = true;
         }
         if (failed) {

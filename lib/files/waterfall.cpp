@@ -481,6 +481,7 @@ int16_t BufferExport::ExportTracesBinary(int16_t d) {
     for (int32_t b = 0; b < blocks; ++b) {
         if (inSoc->read(bb, kSampleBlockLen) != 0) {
             Msg("Problem reading data: process aborted");
+            MarkConversionFailed();  // the traces written stay, but the run failed
             emit();
             delete axis;
             axis = nullptr;
