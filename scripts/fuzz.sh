@@ -41,7 +41,7 @@ for f in ../shared/data/sdf/*.DAT ../shared/data/*.DAT; do
   [ -f "$f" ] || continue
   b=$(basename "$f")
   cp "$f" "$seeds/sdf/$b"
-  for v in 0 1; do { printf "\\$(printf %o $v)"; cat "$f"; } >"$seeds/trcimp/$v-$b"; done
+  for v in 0 1 4; do { printf "\\$(printf %o $v)"; cat "$f"; } >"$seeds/trcimp/$v-$b"; done
 done
 
 mkdir -p "$build/findings" "$build/logs" "$build/corpus"
@@ -83,10 +83,14 @@ for t in $targets; do
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | awk '{print $2}')
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | awk '{print $2}')
-  # Findings of this run (older ones stay where they are, but do not count).
-  found=$(find "$build/findings/$t" -type f -newer "$stamp" | wc -l)
+  # Findings of this run (older ones stay where they are, but do not count). An input that
+  # ran longer than 10 seconds (libFuzzer's slow-unit-*) is listed, not counted: how long a
+  # run takes depends on the machine's load; one beyond -timeout is a finding.
+  found=$(find "$build/findings/$t" -type f -newer "$stamp" ! -name 'slow-unit-*' | wc -l)
+  slow=$(find "$build/findings/$t" -type f -newer "$stamp" -name 'slow-unit-*' | wc -l)
   grep -q '^Done [0-9]* runs' "$log" || found=$((found + 1000))
   if [ "$found" -ge 1000 ]; then note="did not finish"; else note="findings $found"; fi
+  [ "$slow" -eq 0 ] || note="$note, slow inputs $slow"
   printf '%-16s executions %10s  cov %6s  ft %6s  %s\n' "$t" "${runs:-?}" "${cov:-?}" "${ft:-?}" "$note"
   if [ "$found" -ne 0 ]; then
     status=1

@@ -356,8 +356,11 @@ void PlotDisplayVector(DisplayBuf& d, int16_t vecIdx) {
     s.viewName = Setting(cat::ViewType());
     s.xtp = d.xtp;
     s.group = d.measGroup;
-    s.bars = d.xtp == xOCT;
-    s.logX = d.xtp == xOCT || (d.xtp == xSWEEP && cat::SweepType().value() == 1);
+    // Nyquist and Nichols views draw one value against another: no frequency axis, so
+    // neither the bands of an octave display nor a logarithmic sweep apply.
+    const bool frequencyAxis = s.view < 7;
+    s.bars = frequencyAxis && d.xtp == xOCT;
+    s.logX = frequencyAxis && (d.xtp == xOCT || (d.xtp == xSWEEP && cat::SweepType().value() == 1));
 
     int32_t n = d.ExportCount();
     DisplayVector v;

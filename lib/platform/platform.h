@@ -59,6 +59,11 @@ bool RootEntryExists(const std::string& name);
 void NoteCreated(const std::string& nativePath);
 void NoteRemoved(const std::string& nativePath);
 
+// How many distinct names (apart from case) the listing kept for dir holds, "." and ".."
+// included; 0 when none is kept. dir as NativePath gives it, with its final '/'. For
+// checks that the kept listings hold only names that exist.
+size_t KeptListingSize(const std::string& dir);
+
 bool StdoutIsTerminal();
 
 // Local broken-down time of t.

@@ -137,10 +137,22 @@ void NoteChange(const std::string& nativePath, bool created, const std::string* 
     }
     Listing& l = it->second;
     auto apply = [&l](const std::string& n, bool add) {
-        std::vector<std::string>& spellings = l.byUpper[UpperName(n)];
-        auto at = std::find(spellings.begin(), spellings.end(), n);
-        if (add && at == spellings.end()) spellings.push_back(n);
-        if (!add && at != spellings.end()) spellings.erase(at);
+        const std::string key = UpperName(n);
+        if (add) {
+            std::vector<std::string>& spellings = l.byUpper[key];
+            if (std::find(spellings.begin(), spellings.end(), n) == spellings.end())
+                spellings.push_back(n);
+        } else {
+            // A name gone leaves no entry behind: the temporary files of a long batch, each
+            // of another name, would otherwise grow the listing by one entry per output.
+            auto entry = l.byUpper.find(key);
+            if (entry != l.byUpper.end()) {
+                std::vector<std::string>& spellings = entry->second;
+                auto at = std::find(spellings.begin(), spellings.end(), n);
+                if (at != spellings.end()) spellings.erase(at);
+                if (spellings.empty()) l.byUpper.erase(entry);
+            }
+        }
         l.regular.erase(n);  // made or removed by the program: its kind is asked again
     };
     apply(name, created);
@@ -345,6 +357,12 @@ void NoteRenamed(const std::string& nativeFrom, const std::string& nativeTo) {
         NoteChange(nativeFrom, false);
         NoteChange(nativeTo, true);
     }
+}
+
+size_t KeptListingSize(const std::string& dir) {
+    auto& listings = Listings();
+    auto it = listings.find(dir);
+    return it == listings.end() ? 0 : it->second.byUpper.size();
 }
 
 bool StdoutIsTerminal() { return ::isatty(1) == 1; }

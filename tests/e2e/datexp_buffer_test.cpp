@@ -111,6 +111,31 @@ TEST(DatexpCapture, MultiDiskInputThroughThePromptsGivesTheSameOutput) {
     EXPECT_EQ(d.output().find("Problem reading data"), std::string::npos);
 }
 
+// Data that end before the header's length: every format says so and the run ends with
+// 2, as the text export does; MAT and UFF keep the shape the header gives, with NaN.
+TEST(DatexpBuffers, DataThatEndEarlyFailTheRunInEveryFormat) {
+    e2e::TempDir dir;
+    const std::string cap = CaptureFile(4);
+    e2e::WriteFile(dir / "CUT.46C", cap.substr(0, cap.size() - 3000));
+    if (ListsBuilt()) DestroyLists();
+    BuildLists();
+    SortLists(paoGrowth);
+    wftest::WfFile f;
+    f.side[0].traces = 3;
+    f.side[0].pointsPerTrace = 512;
+    const std::string wf = wftest::BuildWaterfall(f);
+    e2e::WriteFile(dir / "CUT.46W", wf.substr(0, wf.size() - 3000));
+    for (const char* in : {"CUT.46C", "CUT.46W"})
+        for (const char* format : {"/D", "/M", "/U"}) {
+            SCOPED_TRACE(std::string(in) + " " + format);
+            e2e::RunResult r = e2e::Run("datexp", {in, "OUT.TXT", format, "/Wa0-2", "/Wb0-0"},
+                                        dir.path());
+            EXPECT_EQ(r.code, 2) << r.out;
+            EXPECT_NE(r.out.find("Problem reading data: process aborted"), std::string::npos)
+                << r.out;
+        }
+}
+
 TEST(DatexpCapture, RefusedDiskKeepsTheBlocksOfTheFirst) {
     e2e::TempDir dir;
     Floppy floppy(dir / "floppy");

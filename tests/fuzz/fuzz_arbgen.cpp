@@ -1,7 +1,7 @@
 // ARBGEN's conversion of a text file into a capture/arb source file. The samples of the
-// output are compared with the numbers strtod reads from the same text (the reader's own
-// rules: white space between numbers, the data ending at text that is no number, a number
-// at the very end not taken), each clamped to +-1.25 and scaled, then the zero padding to
+// output are compared with the numbers of a reading of its own (arbgen_reference.h:
+// comment lines skipped, strtod's values, the data ending at text that is no number, a
+// number at the very end not taken), each clamped to +-1.25 and scaled, then the zero padding to
 // whole kilopoints of at least the default length, then the end byte.
 #include <algorithm>
 #include <cstdint>
@@ -10,46 +10,9 @@
 #include <vector>
 
 #include "arbgen.h"
+#include "arbgen_reference.h"
 #include "fuzz_support.h"
 #include "io/bytes.h"
-
-namespace {
-
-bool Space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool Digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-// The numbers taken from t.
-std::vector<double> Numbers(const std::string& t) {
-    std::vector<double> out;
-    size_t i = 0;
-    for (;;) {
-        while (i < t.size() && Space(t[i])) ++i;
-        size_t start = i, j = i, digits = 0;
-        if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-        while (j < t.size() && Digit(t[j])) ++j, ++digits;
-        if (j < t.size() && t[j] == '.')
-            for (++j; j < t.size() && Digit(t[j]);) ++j, ++digits;
-        if (digits == 0) return out;
-        bool stop = false;
-        if (j < t.size() && (t[j] == 'e' || t[j] == 'E')) {
-            size_t k = j + 1;
-            if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
-            if (k >= t.size()) return out;
-            if (Digit(t[k])) {
-                while (k < t.size() && Digit(t[k])) ++k;
-                j = k;
-            } else {
-                stop = true;
-            }
-        }
-        if (j >= t.size()) return out;
-        out.push_back(std::strtod(t.substr(start, j - start).c_str(), nullptr));
-        if (stop) return out;
-        i = j;
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Quiet();
@@ -66,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string got = fuzz::Load(out);
     fuzz::Remove(out);
 
-    const std::vector<double> xs = Numbers(text);
+    const std::vector<double> xs = fuzz::ReadArbgenText(text).taken;
     const size_t count = xs.size();
     const size_t target = std::max((count + 1023) / 1024 * 1024, size_t(arbgen::optLength) * 1024);
     const size_t head = arbgen::kImageLen + 1;

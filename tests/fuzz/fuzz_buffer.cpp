@@ -1,7 +1,10 @@
-// Capture/arb (DX_FUZZ_KIND 1) or waterfall (2) files through DATEXP's conversion to ASCII
-// text. The first byte chooses /D, /N and trace ranges for the waterfall displays (the
-// next two bytes, when bit 2 is set); the rest is the file behind its file type header,
-// and after a separator, when there is one, the lines typed at the trace range questions.
+// Capture/arb (DX_FUZZ_KIND 1) or waterfall (2) files through DATEXP's conversion. The
+// first byte chooses /D, /N, trace ranges for the waterfall displays (from the next two
+// bytes, when bit 2 is set), the output (bits 3-4: ASCII text, universal file, MAT file or
+// SVG plot), /A (bit 5), an existing output holding the bytes after the first separator
+// (bit 6) and names given in another case than the files have (bit 7); the rest is the
+// file behind its file type header, then the existing output's bytes and the lines typed
+// at the trace range questions, each behind a separator.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,15 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     const uint8_t mode = data[0];
     const int16_t kind = DX_FUZZ_KIND;
+    // The file, then (with bit 6) the bytes of an existing output, then the lines typed at
+    // the questions, each part behind a separator.
+    std::vector<std::string> parts = fuzz::Split(data + 3, size - 3, fuzz::kSep);
     std::string file(FileSignature(kind), kSignatureLen);
     file += char(kind & 0xFF);
     file += char(kind >> 8);
-    std::vector<std::string> parts = fuzz::Split(data + 3, size - 3, fuzz::kSep);
     file += parts[0];
+    const fuzz::Files files(kind == 1 ? "IN.46C" : "IN.46W", "OUT.ASC", mode & 128);
+    fuzz::Save(files.in, file);
+    size_t next = 1;
+    if (mode & 64) files.Existing(parts.size() > next ? parts[next++] : std::string());
     answers.clear();
     nextAnswer = 0;
-    if (parts.size() > 1) {
-        const std::string& typed = parts[1];
+    if (parts.size() > next) {
+        const std::string& typed = parts[next];
         for (size_t at = 0; at <= typed.size() && answers.size() < 16;) {
             size_t end = typed.find('\n', at);
             if (end == std::string::npos) end = typed.size();
@@ -53,9 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             at = end + 1;
         }
     }
-    const std::string in = fuzz::Path(kind == 1 ? "IN.46C" : "IN.46W");
-    const std::string out = fuzz::Path("OUT.ASC");
-    fuzz::Save(in, file);
     fuzz::FreshState();
     if (mode & 1) datexp::DoSwitch("/D");
     if (mode & 2) datexp::DoSwitch("/N");
@@ -65,7 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         datexp::DoSwitch(a.c_str());
         datexp::DoSwitch(b.c_str());
     }
-    datexp::ConvertFile(in.c_str(), out.c_str());
-    fuzz::Remove(out);
+    switch ((mode >> 3) & 3) {
+        case 1: datexp::DoSwitch("/U"); break;
+        case 2: datexp::DoSwitch("/M"); break;
+        case 3: datexp::DoSwitch("/G"); break;
+        default: break;
+    }
+    if (mode & 32) datexp::DoSwitch("/A");
+    datexp::ConvertFile(files.in.c_str(), files.out.c_str());
     return 0;
 }

@@ -1,8 +1,11 @@
 // Display files through DATEXP's conversion: the display reader and, chosen by the first
 // byte, the ASCII export (with or without the header lines and the viewed column), the
-// universal file export (with or without modal parameters) or the MAT export. The rest of
-// the input is the file behind its file type header, and after a separator, when there is
-// one, the lines typed at the universal file export's questions.
+// universal file export (with or without modal parameters), the MAT export or the SVG
+// plot. Further bits of the first byte: /A; an existing output holding the bytes after
+// the first separator (judged by the content guard, appended to with /A, its matrix names
+// read for /M /A); names given in another case than the files have. The rest of the input
+// is the file behind its file type header, then the existing output's bytes and the lines
+// typed at the universal file export's questions, each behind a separator.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,14 +36,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const uint8_t mode = data[0];
+    // The file, then (with bit 6) the bytes of an existing output, then the lines typed at
+    // the questions, each part behind a separator.
     std::vector<std::string> parts = fuzz::Split(data + 1, size - 1, fuzz::kSep);
     std::string file(FileSignature(kDisplayFile), kSignatureLen);
     file += std::string("\0\0", 2);
     file += parts[0];
+    const fuzz::Files files("IN.46D", "OUT.TXT", mode & 128);
+    fuzz::Save(files.in, file);
+    size_t next = 1;
+    if (mode & 64) files.Existing(parts.size() > next ? parts[next++] : std::string());
     answers.clear();
     nextAnswer = 0;
-    if (parts.size() > 1) {
-        const std::string& typed = parts[1];
+    if (parts.size() > next) {
+        const std::string& typed = parts[next];
         for (size_t at = 0; at <= typed.size() && answers.size() < 64;) {
             size_t end = typed.find('\n', at);
             if (end == std::string::npos) end = typed.size();
@@ -48,18 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             at = end + 1;
         }
     }
-    const std::string in = fuzz::Path("IN.46D"), out = fuzz::Path("OUT.TXT");
-    fuzz::Save(in, file);
     fuzz::FreshState();
     switch (mode & 3) {
         case 1: datexp::DoSwitch("/U"); break;
         case 2: datexp::DoSwitch("/M"); break;
+        case 3: datexp::DoSwitch("/G"); break;
         default: break;
     }
     if (mode & 4) datexp::DoSwitch("/D");
     if (mode & 8) datexp::DoSwitch("/N");
     if (mode & 16) datexp::DoSwitch("/PRESP,12,-3,REF,7,6");
-    datexp::ConvertFile(in.c_str(), out.c_str());
-    fuzz::Remove(out);
+    if (mode & 32) datexp::DoSwitch("/A");
+    datexp::ConvertFile(files.in.c_str(), files.out.c_str());
     return 0;
 }

@@ -3,8 +3,9 @@
 // the first byte a handler that takes every switch but the comment marker is used, and
 // the names stored are compared with a reading of the file of its own: lines end at LF
 // (a CR before it dropped), the file at its end or at 0x1A, a line's text at a NUL;
-// tokens are separated by blanks and tabs; a comment, a third name or one of 80
-// characters ends its line.
+// tokens are separated by blanks and tabs; names are kept as typed; a comment, a third
+// name, one of more than 4095 bytes or a switch that looks like a path with no such
+// directory ends its line.
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -98,13 +99,14 @@ std::vector<std::string> ReferenceNames(const std::string& file) {
             if (i == start) break;
             std::string tok = line.substr(start, i - start);
             if (Switch(tok)) {
-                if (tok.size() > 1 && tok[1] == '/') break;
+                if (tok.size() > 1 && tok[1] == '/') break;  // the comment marker
+                // "/x.../..." with no root entry x: neither a name nor a switch, refused.
+                if (tok[0] == '/' && tok.size() > 1 && tok.find('/', 2) != std::string::npos)
+                    break;
                 continue;
             }
-            if (names.size() >= 2 || tok.size() >= 80) break;
-            for (char& c : tok)
-                if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-            names.push_back(tok);
+            if (names.size() >= 2 || tok.size() >= size_t(kNameSlotSize)) break;
+            names.push_back(tok);  // kept as typed
         }
     }
     return names;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cctype>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "files/buffer.h"
 #include "frame/console.h"
 #include "params/action.h"
+#include "platform/env.h"
 
 namespace fuzz {
 
@@ -49,12 +52,15 @@ inline const std::string& Dir() {
     return *dir;
 }
 
-// A path in the scratch directory (names in upper case, as the programs store them).
-inline std::string Path(const char* name) { return Dir() + "/" + name; }
+// A path in the scratch directory.
+inline std::string Path(const std::string& name) { return Dir() + "/" + name; }
 
+// Files are written and removed through the Env, so that its directory listings (the
+// case-insensitive lookup) learn of every change at once, however quickly they follow.
 inline void Save(const std::string& path, const void* data, size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || (size && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
+    std::unique_ptr<platform::File> f;
+    if (!platform::GetEnv()->Open(path, platform::OpenMode::Write, &f).ok() ||
+        (size && !f->Write(data, size).ok()) || !f->Close().ok()) {
         std::perror(path.c_str());
         std::abort();
     }
@@ -65,16 +71,48 @@ inline void Save(const std::string& path, const std::string& bytes) {
 
 inline std::string Load(const std::string& path) {
     std::string bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
+    std::unique_ptr<platform::File> f;
+    if (!platform::GetEnv()->Open(path, platform::OpenMode::Read, &f).ok()) return bytes;
     char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    std::fclose(f);
+    size_t n = 0;
+    while (f->Read(buf, sizeof buf, &n).ok() && n > 0) bytes.append(buf, n);
+    f->Close().Ignore();  // read only
     return bytes;
 }
 
-inline void Remove(const std::string& path) { std::remove(path.c_str()); }
+// Removes the file of that name in any spelling of its case.
+inline void Remove(const std::string& path) {
+    for (int i = 0; i < 8 && platform::GetEnv()->Remove(path).ok(); ++i) {
+    }
+}
+
+// The input and output of a conversion, with an existing output where the input asks for
+// one. Names are upper case (IN.46D, OUT.TXT), or with mixedCase given as typed in other
+// cases (in.46d, Out.txt) while an existing output stands as OUT.TXT, so that the lookup
+// of names whatever their case is part of the run.
+struct Files {
+    std::string in, out;
+    Files(const char* inUpper, const char* outUpper, bool mixedCase) {
+        std::string i = inUpper, o = outUpper;
+        if (mixedCase) {
+            for (char& c : i) c = char(std::tolower(static_cast<unsigned char>(c)));
+            for (size_t k = 1; k < o.size(); ++k)
+                o[k] = char(std::tolower(static_cast<unsigned char>(o[k])));
+        }
+        in = Path(i);
+        out = Path(o);
+        outUpper_ = Path(outUpper);
+    }
+    // An output of these bytes before the run (the content guard judges it; /A adds to it).
+    void Existing(const std::string& bytes) const { Save(outUpper_, bytes); }
+    ~Files() {
+        Remove(out);
+        Remove(outUpper_);
+    }
+
+private:
+    std::string outUpper_;
+};
 
 // Standard output to /dev/null, standard input empty: the messages cost nothing and every
 // question is answered by the end of the input. Called once, from LLVMFuzzerInitialize.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "arbgen.h"
+#include "datexp.h"
 #include "files/filetype.h"
 #include "fuzz_support.h"
 #include "io/bytes.h"
@@ -48,9 +49,22 @@ std::string Display() {
         out.setMode(1);
         if (out.open() != 0) std::abort();
         WriteDisplay(&out, pts.data());
-        out.close();
+        if (out.close() != 0) std::abort();
     }
     return fuzz::Load(path);
+}
+
+// DATEXP's export of a display file with the given format switch.
+std::string Exported(const std::string& display, const char* format) {
+    const std::string in = fuzz::Path("SEED.46D"), out = fuzz::Path("SEED.OUT");
+    fuzz::Save(in, display);
+    exportOptions = ExportOptions{};
+    datexp::DoSwitch(format);
+    datexp::ConvertFile(in.c_str(), out.c_str());
+    exportOptions = ExportOptions{};
+    std::string bytes = fuzz::Load(out);
+    fuzz::Remove(out);
+    return bytes;
 }
 
 // ARBGEN's output for a text of numbers, kpts kilopoints long (two make one block).
@@ -112,7 +126,13 @@ int main(int argc, char** argv) {
             cat::OctaveSpan().setOctaves(1, 11);
         }
         std::string body = Display().substr(kFileTypeHeaderLen);
-        for (uint8_t mode : {0, 1, 2, 4 | 8, 1 | 16}) Seed("display", char(mode) + body);
+        for (uint8_t mode : {0, 1, 2, 3, 4 | 8, 1 | 16, 128 | 3}) Seed("display", char(mode) + body);
+        // Over an existing output: a text file (replaced, or appended to with /A), the
+        // display itself (refused), and with /M /A the MAT file of this display.
+        Seed("display", char(64) + body + fuzz::kSep + "old text\r\n");
+        Seed("display", char(64 | 32 | 128) + body + fuzz::kSep + "old text\r\n");
+        Seed("display", char(64) + body + fuzz::kSep + Display());
+        if (s.group == 0) Seed("display", char(64 | 32 | 2) + body + fuzz::kSep + Exported(Display(), "/M"));
         // The universal file export's questions answered: names, numbers, directions.
         Seed("display", char(1) + body + fuzz::kSep + "RESP\n12\n-3\nREF\n7\n6\nx\n99999\n");
         // The same display with its vector record twice: a display of two vectors.
@@ -130,7 +150,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 300; ++i) ramp += std::to_string((i % 50) / 40.0 - 0.6) + "\n";
     for (int16_t kpts : {2, 4}) {
         std::string cap = Capture(kpts == 2 ? ramp : "0.5\n-0.25\n1\n", kpts);
-        for (uint8_t mode : {0, 1, 2}) Seed("capture", std::string(1, char(mode)) + std::string(2, '\0') + cap.substr(kFileTypeHeaderLen));
+        for (uint8_t mode : {0, 1, 2, 8, 16, 24, 16 | 32 | 64 | 128})
+            Seed("capture", std::string(1, char(mode)) + std::string(2, '\0') + cap.substr(kFileTypeHeaderLen));
         Seed("span", std::string(1, '\0') + Join(Disks(cap, kMultiDiskCapArb, {1000})));
         Seed("span", "\1" + Join(Disks(cap, kMultiDiskCapArb, {600, 2500})));
     }
@@ -144,7 +165,8 @@ int main(int argc, char** argv) {
         f.side[1].traces = 2;
         f.side[1].pointsPerTrace = 512;
         std::string wf = wftest::BuildWaterfall(f);
-        for (uint8_t mode : {0, 1, 2, 4}) Seed("waterfall", std::string(1, char(mode)) + "\x21\x52" + wf.substr(kFileTypeHeaderLen));
+        for (uint8_t mode : {0, 1, 2, 4, 4 | 8, 4 | 16, 4 | 24, 4 | 16 | 32 | 64 | 128})
+            Seed("waterfall", std::string(1, char(mode)) + "\x21\x52" + wf.substr(kFileTypeHeaderLen));
         Seed("waterfall", std::string(3, '\0') + wf.substr(kFileTypeHeaderLen) + fuzz::kSep + "1\n2\n0\n1\n");
         Seed("waterfall", std::string(3, '\0') + wf.substr(kFileTypeHeaderLen) + fuzz::kSep + "3\nx\n-1\n99\n");
         Seed("span", std::string(1, '\0') + Join(Disks(wf, kMultiDiskWaterfall, {3000})));
@@ -171,7 +193,8 @@ int main(int argc, char** argv) {
         for (const std::string& a : args) Seed("cmdline", a);
     }
     for (const char* t : {"0.5\n-0.25\n1e-3\n", "1 2 3", "+.5 -.5 5. 1e400 -1e-400 ", "1,2 3 ",
-                          "0.1234567 -1.25e+0\r\n12345678901234567890\n"}) {
+                          "0.1234567 -1.25e+0\r\n12345678901234567890\n",
+                          "# x y\n% octave\n  # indented\n1 2\n3 # not a comment\n"}) {
         Seed("arbgen", t);
         for (char mode : {'\0', '\2', '\x15'}) Seed("arbgen_scanner", std::string(1, mode) + t);
     }

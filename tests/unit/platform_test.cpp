@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#include <memory>
 
+#include "platform/env.h"
 #include "platform/platform.h"
 #include "e2e/harness.h"
 
@@ -237,6 +239,31 @@ TEST(PlatformRules, WildcardsAndDrivePrefixes) {
 void SetDirTime(const std::string& dir, time_t sec) {
     struct timespec times[2] = {{sec, 0}, {sec, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+}
+
+// Every output is written to a temporary file of a new name and renamed over the target:
+// the kept listing must not keep the names that are gone, or a long batch grows it by one
+// entry per output.
+TEST(PlatformListings, HoldOnlyNamesThatExistAfterManyReplacedOutputs) {
+    TempDir dir;
+    const std::string d = dir.path() + "/";
+    WriteFile(dir / "Run1.46d", "x");
+    EXPECT_EQ(platform::NativePath(d + "RUN1.46D"), d + "Run1.46d");  // the listing is read
+    const size_t before = platform::KeptListingSize(d);
+    ASSERT_EQ(before, 3u);  // ".", "..", "Run1.46d"
+    platform::Env* env = platform::GetEnv();
+    for (int i = 0; i < 50; ++i) {
+        std::string tmp;
+        std::unique_ptr<platform::File> f;
+        ASSERT_TRUE(env->CreateTemp(d, &tmp, &f).ok());
+        ASSERT_TRUE(f->Write("abc", 3).ok());
+        ASSERT_TRUE(f->Close().ok());
+        ASSERT_TRUE(env->Rename(tmp, d + "OUT.ASC").ok());
+    }
+    EXPECT_EQ(platform::KeptListingSize(d), before + 1);
+    ASSERT_TRUE(env->Remove(d + "OUT.ASC").ok());
+    EXPECT_EQ(platform::KeptListingSize(d), before);
+    EXPECT_EQ(platform::NativePath(d + "run1.46D"), d + "Run1.46d");
 }
 
 TEST(PlatformListings, KeptForTheRunAndFollowTheProgramsOwnChanges) {

@@ -227,6 +227,52 @@ TEST_F(PlotTest, NyquistAndNicholsAreXyCurves) {
     }
 }
 
+// A display on octave bands or a logarithmic sweep viewed as Nyquist or Nichols diagram is
+// still one value against another: a linear x axis holding every point, negative ones
+// included, and no bars (the bands' edges belong to a frequency axis).
+TEST_F(PlotTest, NyquistAndNicholsOfOctaveAndLogSweepDisplaysUseALinearAxis) {
+    auto circle = [](int32_t i, float* re, float* im) {
+        *re = float(std::cos(0.3 * i));
+        *im = float(std::sin(0.3 * i));
+    };
+    DisplaySpec octave;
+    octave.group = 1;
+    octave.meas = 21;
+    octave.more = [] {
+        cat::OctaveResolution().set(1);
+        cat::OctaveSpan().setOctaves(1, 11);
+    };
+    DisplaySpec sweep;
+    sweep.group = 2;
+    sweep.meas = 30;
+    sweep.more = [] {
+        cat::NumPoints().set(50);
+        cat::SweepStart().set(100.0f);
+        cat::SweepStop().set(20000.0f);
+        cat::SweepType().set(1);
+    };
+    const std::string in = dir / "IN.46D";
+    for (DisplaySpec* spec : {&octave, &sweep}) {
+        for (int16_t view : {7, 8}) {
+            SCOPED_TRACE(std::string(spec == &octave ? "octave" : "log sweep") + " view " +
+                         std::to_string(view));
+            dxtest::FreshSettings();
+            spec->view = view;
+            dxtest::WriteDisplayFile(in, *spec, circle);
+            std::string asc, svg;
+            Both(in, &asc, &svg);
+            auto rows = DataRows(asc);
+            ASSERT_FALSE(rows.empty());
+            auto groups = CurveGroups(svg);
+            ASSERT_EQ(groups.size(), 1u);
+            EXPECT_FALSE(groups[0].x.log);
+            EXPECT_EQ(svg.find("class=\"bar\""), std::string::npos);
+            ASSERT_FALSE(groups[0].elements.empty());
+            EXPECT_EQ(groups[0].elements[0].Points().size(), rows.size());
+        }
+    }
+}
+
 // A capture file of lenKpts kilopoints with the samples given.
 std::string CaptureFile(int16_t lenKpts, const std::vector<int32_t>& samples) {
     CaptureHeader h;
