@@ -14,22 +14,9 @@
 #include "files/filetype.h"
 #include "fuzz_support.h"
 
-namespace {
-
-std::vector<std::string> answers;
-size_t nextAnswer = 0;
-
-bool Answer(std::string* line) {
-    if (nextAnswer >= answers.size()) return false;
-    *line = answers[nextAnswer++];
-    return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Quiet();
-    SetConsoleReader(Answer);
+    SetConsoleReader(fuzz::Answer);
     return 0;
 }
 
@@ -46,17 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Save(files.in, file);
     size_t next = 1;
     if (mode & 64) files.Existing(parts.size() > next ? parts[next++] : std::string());
-    answers.clear();
-    nextAnswer = 0;
-    if (parts.size() > next) {
-        const std::string& typed = parts[next];
-        for (size_t at = 0; at <= typed.size() && answers.size() < 64;) {
-            size_t end = typed.find('\n', at);
-            if (end == std::string::npos) end = typed.size();
-            answers.push_back(typed.substr(at, end - at));
-            at = end + 1;
-        }
-    }
+    fuzz::SetAnswers(parts.size() > next ? &parts[next] : nullptr, 64);
     fuzz::FreshState();
     switch (mode & 3) {
         case 1: datexp::DoSwitch("/U"); break;

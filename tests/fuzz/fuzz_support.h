@@ -150,6 +150,35 @@ inline std::vector<std::string> Split(const uint8_t* data, size_t size, const st
 // The separator between the byte strings of one input (disks, or a file and its data).
 constexpr const char* kSep = "\n#next#\n";
 
+// The lines a target types at the program's questions, one line of typed text each (at most
+// limit of them), handed out in turn by Answer once SetConsoleReader(Answer) is in place;
+// when they run out, a question sees the end of the input.
+inline std::vector<std::string>& Answers() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+inline size_t& NextAnswer() {
+    static size_t next = 0;
+    return next;
+}
+// typed null: no answers at all. An empty line is an answer of its own (the end of typed
+// text after a line feed too), as a user who presses Enter gives one.
+inline void SetAnswers(const std::string* typed, size_t limit) {
+    Answers().clear();
+    NextAnswer() = 0;
+    for (size_t at = 0; typed && at <= typed->size() && Answers().size() < limit;) {
+        size_t end = typed->find('\n', at);
+        if (end == std::string::npos) end = typed->size();
+        Answers().push_back(typed->substr(at, end - at));
+        at = end + 1;
+    }
+}
+inline bool Answer(std::string* line) {
+    if (NextAnswer() >= Answers().size()) return false;
+    *line = Answers()[NextAnswer()++];
+    return true;
+}
+
 // Aborts with a message: a comparison with an independent reference failed.
 [[noreturn]] inline void Mismatch(const char* what) {
     std::fprintf(stderr, "fuzz reference mismatch: %s\n", what);
