@@ -106,8 +106,8 @@ protected:
     }
 
     void CheckMat(const std::string& mat, const std::vector<Matrix>& want) {
-        NEED_OR_SKIP(HaveScipy(), "python3-scipy");
-        NEED_OR_SKIP(HaveOctave(), "octave-cli");
+        NEED_LOADER(HaveScipy(), "python3-scipy");
+        NEED_LOADER(HaveOctave(), "octave-cli");
         EXPECT_EQ(ScipyVerdict(mat, want, dir.path()), "");
         EXPECT_EQ(OctaveVerdict(mat, want), "");
     }

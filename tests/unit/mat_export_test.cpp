@@ -20,7 +20,7 @@ using namespace dxtest;
 class MatExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NEED_OR_SKIP(HaveScipy(), "python3-scipy");
+        NEED_LOADER(HaveScipy(), "python3-scipy");
         FreshSettings();
         exportOptions.outFormat = 2;
     }

@@ -17,6 +17,15 @@
 
 namespace dxtest {
 
+// The loaders are programs of the Linux host. A test built for Windows and run under Wine
+// cannot start them and skips, also under CI: the Windows suite compares its MAT files
+// with the Linux build's, byte for byte, instead.
+#ifdef _WIN32
+#define NEED_LOADER(have, what) GTEST_SKIP() << (what) << " runs on the Linux host only"
+#else
+#define NEED_LOADER(have, what) NEED_OR_SKIP(have, what)
+#endif
+
 inline bool HaveScipy() {
     return std::system("/usr/bin/python3 -c 'import scipy.io' >/dev/null 2>&1") == 0;
 }
