@@ -253,11 +253,21 @@ public:
     }
 
     Status Rename(const std::string& from, const std::string& to) override {
-        // One step that replaces an existing target, as rename(2) does.
-        if (!::MoveFileExW(NativeWide(from).c_str(), NativeWide(to).c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return LastError();
-        return Status::Ok();
+        // One step that replaces an existing target, as rename(2) does. Windows refuses the
+        // replace for a moment while another process holds the target (a second run
+        // replacing the same output, a virus scanner, an indexer): asked again for up to
+        // about a second before the refusal is the answer.
+        const std::wstring wideFrom = NativeWide(from), wideTo = NativeWide(to);
+        for (int attempt = 0;; ++attempt) {
+            if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return Status::Ok();
+            const DWORD error = ::GetLastError();
+            const bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+                              error == ERROR_LOCK_VIOLATION;
+            if (!held || attempt == 40) return LastError();
+            ::Sleep(25);
+        }
     }
     Status Remove(const std::string& path) override {
         if (!::DeleteFileW(NativeWide(path).c_str())) return LastError();
