@@ -6,33 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "arbgen.h"
-#include "datexp.h"
-#include "dskjoin.h"
 #include "frame/frame.h"
 #include "fuzz_support.h"
-#include "trcimp.h"
-
-namespace {
-
-// ARBGEN ends the program, as it should, on a switch value out of its range; those
-// tokens are left out here, so that the process stays to read the next input.
-int16_t ArbgenSwitch(const char* token) {
-    if (token[0] && token[1]) {
-        int32_t v = SwitchValue(token + 2);
-        switch (token[1]) {
-            case 'B': case 'b': if (v < 0 || v > 1) return 0; break;
-            case 'S': case 's': if (v < 0 || v > 19) return 0; break;
-            case 'X': case 'x': case 'Y': case 'y': if (v < -50 || v > 33) return 0; break;
-            default: break;
-        }
-    }
-    return arbgen::DoSwitch(token);
-}
-
-void NoHelp() {}
-
-}  // namespace
+#include "fuzz_tools.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Quiet();
@@ -63,14 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     arbgen::ResetOptions();
     debugFlags = 0;
     static Tool tool;
-    tool = Tool{};
-    tool.help = NoHelp;
-    switch (data[0] & 3) {
-        case 0: tool.doSwitch = datexp::DoSwitch; break;
-        case 1: tool.doSwitch = trcimp::DoSwitch; break;
-        case 2: tool.doSwitch = ArbgenSwitch; break;
-        default: tool.doSwitch = dskjoin::DoSwitch; break;
-    }
+    tool = fuzz::ToolFor(data[0]);
     SetTool(&tool);
     FileNames names{};
     int16_t count = ParseArgs(int(argv.size()) - 1, argv.data(), &names, 2);

@@ -14,44 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "arbgen.h"
-#include "datexp.h"
-#include "dskjoin.h"
 #include "frame/frame.h"
 #include "fuzz_support.h"
-#include "trcimp.h"
+#include "fuzz_tools.h"
 
 namespace {
-
-// ARBGEN ends the program, as it should, on a switch value out of its range; those
-// tokens are left out here, so that the process stays to read the next input.
-int16_t ArbgenSwitch(const char* token) {
-    if (token[0] && token[1]) {
-        int32_t v = SwitchValue(token + 2);
-        switch (token[1]) {
-            case 'B': case 'b': if (v < 0 || v > 1) return 0; break;
-            case 'S': case 's': if (v < 0 || v > 19) return 0; break;
-            case 'X': case 'x': case 'Y': case 'y': if (v < -50 || v > 33) return 0; break;
-            default: break;
-        }
-    }
-    return arbgen::DoSwitch(token);
-}
-
-// The help texts are left out: they only print.
-void NoHelp() {}
-
-Tool ToolFor(uint8_t which) {
-    Tool t;
-    t.help = NoHelp;
-    switch (which & 3) {
-        case 0: t.doSwitch = datexp::DoSwitch; break;
-        case 1: t.doSwitch = trcimp::DoSwitch; break;
-        case 2: t.doSwitch = ArbgenSwitch; break;
-        default: t.doSwitch = dskjoin::DoSwitch; break;
-    }
-    return t;
-}
 
 
 // The comment marker ends a line; every other switch is taken.
@@ -127,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     arbgen::ResetOptions();
     debugFlags = 0;
     static Tool tool;
-    tool = ToolFor(data[0]);
+    tool = fuzz::ToolFor(data[0]);
     const bool compare = data[0] & 4;
     if (compare) {
         tool = Tool{};
