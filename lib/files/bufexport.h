@@ -72,6 +72,8 @@ private:
     // The next block of samples or points into bb; false, with the message, when it cannot
     // be read. What came before stays (the user's data), but the run counts as failed.
     bool ReadBlock();
+    // The averages line of trace t of display d (console and text export), its length.
+    int AveragesLine(int16_t d, int32_t t, char* line, size_t size) const;
     // The traces in range of one display as MAT matrices or datasets 58.
     int16_t ExportTracesBinary(int16_t display);
     int16_t CheckWaterfallUff();

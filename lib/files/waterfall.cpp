@@ -287,6 +287,23 @@ int16_t BufferExport::WaterfallAxis(int16_t display) {
     return 0;
 }
 
+// The averages line of trace t of display d, as the console and the text export show it.
+// Trace t shows entry t - 1, limited by the cap except in the swept sine; trace 0, which has
+// none, shows the cap. A count is printed from its stored integer, never through a float.
+int BufferExport::AveragesLine(int16_t d, int32_t t, char* line, size_t size) const {
+    const bool stored = t >= 1 && t <= int32_t(wfDisp[d].traceCount);
+    const float cap = avgCap[d];
+    if (groupA == 1) {
+        float avg = stored ? float(traceAvg[d][t - 1]) : cap;
+        if (avg > cap) avg = cap;
+        return std::snprintf(line, size, "-- Integration time: %8.5f (s) -- \r\n", double(avg));
+    }
+    const int32_t capCount = int32_t(cap);
+    int32_t avg = stored ? traceAvg[d][t - 1] : capCount;
+    if (groupA != 2 && avg > capCount) avg = capCount;
+    return std::snprintf(line, size, "-- Num of Avg.: %ld --\r\n", long(avg));
+}
+
 int16_t BufferExport::ExportTraces(int16_t d) {
     if (WaterfallAxis(d) != 0) return 1;
     const WfDisplay& w = wfDisp[d];
@@ -369,11 +386,9 @@ int16_t BufferExport::ExportTraces(int16_t d) {
                 if (inRange && plot) {
                     // The console shows what the text export shows; the file gets the plot.
                     float avg = t >= 1 && t <= count ? traceAvg[d][t - 1] : avgCap[d];
-                    MsgRaw("\r\n-----Waterfall:%c Trace #%d Data -----\r\n", letter, int(t));
-                    if (groupA == 1)
-                        MsgRaw("-- Integration time: %8.5f (s) -- \r\n", double(avg));
-                    else
-                        MsgRaw("-- Num of Avg.: %ld --\r\n", long(avg));
+                    char line[80];
+                    AveragesLine(d, t, line, sizeof line);
+                    MsgRaw("\r\n-----Waterfall:%c Trace #%d Data -----\r\n%s", letter, int(t), line);
                     if (drawing) plot->BeginTrace(t, avg);
                 } else if (inRange) {
                     char line[160];
@@ -383,23 +398,7 @@ int16_t BufferExport::ExportTraces(int16_t d) {
                     MsgRaw("%s", line);
                     std::memcpy(c, line, size_t(n));
                     c += n;
-                    // Trace t shows entry t - 1, limited by the cap except in the swept
-                    // sine; trace 0, which has none, shows the cap. A count is printed
-                    // from its stored integer, never through a float.
-                    const bool stored = t >= 1 && t <= count;
-                    const float cap = avgCap[d];
-                    if (groupA == 1) {
-                        float avg = stored ? float(traceAvg[d][t - 1]) : cap;
-                        if (avg > cap) avg = cap;
-                        n = std::snprintf(line, sizeof line,
-                                          "-- Integration time: %8.5f (s) -- \r\n", double(avg));
-                    } else {
-                        const int32_t capCount = int32_t(cap);
-                        int32_t avg = stored ? traceAvg[d][t - 1] : capCount;
-                        if (groupA != 2 && avg > capCount) avg = capCount;
-                        n = std::snprintf(line, sizeof line, "-- Num of Avg.: %ld --\r\n",
-                                          long(avg));
-                    }
+                    n = AveragesLine(d, t, line, sizeof line);
                     MsgRaw("%s", line);
                     if (!exportOptions.dataOnly) {
                         std::memcpy(c, line, size_t(n));
@@ -531,12 +530,9 @@ int16_t BufferExport::ExportTracesBinary(int16_t d) {
                 have = 0;
                 inRange = first <= t && t <= last;
                 if (inRange) {
-                    MsgRaw("\r\n-----Waterfall:%c Trace #%d Data -----\r\n", letter, int(t));
-                    float avg = t >= 1 && t <= count ? traceAvg[d][t - 1] : avgCap[d];
-                    if (groupA == 1)
-                        MsgRaw("-- Integration time: %8.5f (s) -- \r\n", double(avg));
-                    else
-                        MsgRaw("-- Num of Avg.: %ld --\r\n", long(avg));
+                    char line[80];
+                    AveragesLine(d, t, line, sizeof line);
+                    MsgRaw("\r\n-----Waterfall:%c Trace #%d Data -----\r\n%s", letter, int(t), line);
                 }
             }
             if (inRange && i < rows) {
