@@ -159,7 +159,14 @@ int16_t DiskSocket::openOutput(const Probe* probe) {
             uint64_t need = expectBytes ? expectBytes : info.size;
             inPlace = free < need && (spreads || free + info.size >= need);
         }
-        if (!inPlace) {
+        if (!inPlace && !info.exists) {
+            // A new file: made without a name, it appears only when complete and leaves
+            // nothing behind however the program ends.
+            s = env->CreateUnnamed(DirOf(target), &file);
+            if (!s.ok()) inPlace = true;  // as where no temporary file can be made
+            else if (file) output = Output::Unnamed;
+        }
+        if (!inPlace && output != Output::Unnamed) {
             s = env->CreateTemp(DirOf(target), &tempName, &file);
             if (s.ok()) {
                 output = Output::Temp;
@@ -219,6 +226,9 @@ void DiskSocket::discard() {
             env->Remove(tempName).Ignore();
             env->DropPending(tempName);
             break;
+        case Output::Published:  // named, then its close failed: it was new
+            env->Remove(target).Ignore();
+            break;
         case Output::InPlace:
             env->DropPending(target);
             if (env->Remove(target).ok()) Msg("Incomplete output file %s removed", path.c_str());
@@ -240,6 +250,10 @@ int16_t DiskSocket::close() {
     if (!file) return state |= kFailBit;
     // The last flush and the close, each checked: either may be where a full disk shows.
     platform::Status s = output == Output::None ? platform::Status::Ok() : file->Flush();
+    if (s.ok() && writeError.empty() && output == Output::Unnamed) {
+        s = platform::GetEnv()->Publish(file.get(), target);
+        if (s.ok()) output = Output::Published;
+    }
     s.Update(file->Close());
     file.reset();
     if (output == Output::None) {  // an input

@@ -47,7 +47,8 @@ public:
 
 // A file on disk. An output (mode 1) replaces an existing regular file only when it is
 // complete: it is written under a temporary name in the same directory and renamed over
-// the target by close(). Where the medium has no room for a second copy the file is
+// the target by close(). A new output is written, where the system allows, to a file
+// without a name that close() names. Where the medium has no room for a second copy the file is
 // written in place; a terminal, pipe or device is written directly. Appending (mode 2)
 // remembers the length before, so that a failed conversion cuts the file back to it.
 // The first failed write, flush, close or rename is reported ("Error writing output file
@@ -109,7 +110,8 @@ public:
     bool spreads = false;
 
 protected:
-    enum class Output { None, Direct, Temp, InPlace, Append };
+    // Unnamed: a new file without a name until close gives it one (Published).
+    enum class Output { None, Direct, Temp, Unnamed, Published, InPlace, Append };
 
     // What the checks before an output's open learnt of its name, for the open to use
     // rather than ask again: the file's status and, when taken, the free space beside it.

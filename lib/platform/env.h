@@ -82,6 +82,24 @@ public:
     // writing, with the permissions a plain create gives; *path receives its name.
     virtual Status CreateTemp(const std::string& dir, std::string* path,
                               std::unique_ptr<File>* file) = 0;
+    // Creates a file for writing in directory dir ("" for the current one) that has no name
+    // yet, with the permissions a plain create gives: it appears only when Publish names it,
+    // and the system drops it when it is closed unnamed or the program ends in any way, a
+    // kill included. Ok with *file left empty where this system or file system has no such
+    // files: the caller then makes a named temporary file.
+    virtual Status CreateUnnamed(const std::string& dir, std::unique_ptr<File>* file) {
+        (void)dir;
+        file->reset();
+        return Status::Ok();
+    }
+    // Gives a file CreateUnnamed made, flushed, its name to. Where a file of that name has
+    // appeared since the caller looked (another run writing the same output), it is
+    // replaced in one step, as Rename replaces one.
+    virtual Status Publish(File* file, const std::string& to) {
+        (void)file;
+        (void)to;
+        return Status::Error("Operation not supported");
+    }
     // Replaces to with from in one step.
     virtual Status Rename(const std::string& from, const std::string& to) = 0;
     virtual Status Remove(const std::string& path) = 0;

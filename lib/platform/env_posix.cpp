@@ -28,6 +28,7 @@ Status Errno(int e) { return Status::Error(std::strerror(e)); }
 class PosixFile : public File {
 public:
     explicit PosixFile(std::FILE* f) : f_(f) {}
+    int Descriptor() const { return f_ ? fileno(f_) : -1; }
     ~PosixFile() override {
         if (f_) std::fclose(f_);
     }
@@ -261,6 +262,15 @@ void InstallHandlers() {
     }
 }
 
+// A fresh name for a temporary file: ".dx462-" and 12 random hexadecimal digits.
+std::string TempName() {
+    static std::mt19937_64 rng{std::random_device{}() ^ uint64_t(::getpid())};
+    char name[32];
+    std::snprintf(name, sizeof name, ".dx462-%012llx.tmp",
+                  (unsigned long long)(rng() & 0xFFFFFFFFFFFFull));
+    return name;
+}
+
 class PosixEnv : public Env {
 public:
     Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
@@ -288,12 +298,8 @@ public:
                       std::unique_ptr<File>* file) override {
         std::string base = dir.empty() ? std::string() : platform::NativePath(dir);
         if (!base.empty() && base.back() != '/') base += '/';
-        static std::mt19937_64 rng{std::random_device{}() ^ uint64_t(::getpid())};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            char name[32];
-            std::snprintf(name, sizeof name, ".dx462-%012llx.tmp",
-                          (unsigned long long)(rng() & 0xFFFFFFFFFFFFull));
-            std::string candidate = base + name;
+            std::string candidate = base + TempName();
             // 0666 and the umask: the permissions a plain create gives.
             int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0) {
@@ -310,6 +316,66 @@ public:
             platform::NoteCreated(candidate);
             *path = candidate;
             file->reset(new PosixFile(f));
+            return Status::Ok();
+        }
+        return Errno(EEXIST);
+    }
+
+    Status CreateUnnamed(const std::string& dir, std::unique_ptr<File>* file) override {
+        file->reset();
+#ifdef O_TMPFILE
+        // The file is named later through its entry under /proc, the one way open to a
+        // process without special privileges; without /proc there is no unnamed file.
+        static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+        if (!procFds) return Status::Ok();
+        std::string base = dir.empty() ? std::string(".") : platform::NativePath(dir);
+        int fd;
+        do fd = ::open(base.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            // A file system or kernel without unnamed files says so in one of these ways.
+            if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return Status::Ok();
+            return Errno();
+        }
+        std::FILE* f = ::fdopen(fd, "wb");
+        if (!f) {
+            Status s = Errno();
+            ::close(fd);
+            return s;
+        }
+        file->reset(new PosixFile(f));
+#else
+        (void)dir;
+#endif
+        return Status::Ok();
+    }
+
+    Status Publish(File* file, const std::string& to) override {
+        auto* f = dynamic_cast<PosixFile*>(file);
+        if (!f || f->Descriptor() < 0) return Errno(EBADF);
+        char self[48];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", f->Descriptor());
+        const std::string native = platform::NativePath(to);
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, native.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            platform::NoteCreated(native);
+            return Status::Ok();
+        }
+        if (errno != EEXIST) return Errno();
+        // The name was taken meanwhile: named beside it first, then renamed over it.
+        size_t slash = native.rfind('/');
+        const std::string dir = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string candidate = dir + TempName();
+            if (::linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                if (errno == EEXIST) continue;
+                return Errno();
+            }
+            if (::rename(candidate.c_str(), native.c_str()) != 0) {
+                Status s = Errno();
+                ::unlink(candidate.c_str());
+                return s;
+            }
+            platform::NoteCreated(native);
             return Status::Ok();
         }
         return Errno(EEXIST);

@@ -33,6 +33,7 @@ public:
     Status Seek(uint64_t offset) override { return base_->Seek(offset); }
     bool ModTime(std::time_t* t) override { return base_->ModTime(t); }
     void SetBuffer(size_t bytes) override { base_->SetBuffer(bytes); }
+    File* base() { return base_.get(); }
 
 private:
     FaultEnv* env_;
@@ -85,6 +86,23 @@ Status FaultEnv::CreateTemp(const std::string& dir, std::string* path,
     Status s = base_->CreateTemp(dir, path, &base);
     if (s.ok()) file->reset(new FaultFile(this, std::move(base)));
     return s;
+}
+
+Status FaultEnv::CreateUnnamed(const std::string& dir, std::unique_ptr<File>* file) {
+    file->reset();
+    std::unique_ptr<File> base;
+    Status s = base_->CreateUnnamed(dir, &base);
+    if (!s.ok() || !base) return s;  // a system without unnamed files: no temporary file yet
+    std::string why;
+    if (Trip(FaultOp::CreateTemp, &why)) return Status::Error(why);  // closed, so dropped
+    file->reset(new FaultFile(this, std::move(base)));
+    return s;
+}
+
+Status FaultEnv::Publish(File* file, const std::string& to) {
+    std::string why;
+    if (Trip(FaultOp::Rename, &why)) return Status::Error(why);
+    return base_->Publish(static_cast<FaultFile*>(file)->base(), to);
 }
 
 Status FaultEnv::Rename(const std::string& from, const std::string& to) {

@@ -34,6 +34,9 @@ public:
     Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
     Status CreateTemp(const std::string& dir, std::string* path,
                       std::unique_ptr<File>* file) override;
+    // An unnamed file counts as a temporary file, and naming it as a rename.
+    Status CreateUnnamed(const std::string& dir, std::unique_ptr<File>* file) override;
+    Status Publish(File* file, const std::string& to) override;
     Status Rename(const std::string& from, const std::string& to) override;
     Status Remove(const std::string& path) override { return base_->Remove(path); }
     Status Truncate(const std::string& path, uint64_t length) override {

@@ -171,6 +171,55 @@ TEST(SafeOutputs, InterruptedExportLeavesTheEarlierOutput) {
     }
 }
 
+#ifdef __linux__
+// The size of what a running program writes to a file of dir that has no name yet (its
+// descriptor's link reads "DIR/#INODE (deleted)"); -1 while it has none open.
+long long UnnamedBytes(pid_t pid, const std::string& dir) {
+    long long size = -1;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+    if (DIR* d = ::opendir(fds.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            char link[4096];
+            ssize_t n = ::readlink((fds + e->d_name).c_str(), link, sizeof link - 1);
+            if (n <= 0) continue;
+            std::string target(link, size_t(n));
+            struct stat st;
+            if (target.compare(0, dir.size() + 2, dir + "/#") == 0 &&
+                target.find("(deleted)") != std::string::npos &&
+                ::stat((fds + e->d_name).c_str(), &st) == 0)
+                size = st.st_size;
+        }
+        ::closedir(d);
+    }
+    return size;
+}
+
+// A new output is written without a name until it is complete: a run ended by any signal,
+// SIGKILL included, which no handler sees, leaves no file behind.
+TEST(SafeOutputs, KilledWhileWritingANewOutputLeavesNothing) {
+    TempDir dir;
+    WriteFile(dir / "BIG.46C", CaptureFile(4096));  // about 70 MB of text
+    for (int sig : {SIGKILL, SIGINT}) {
+        SCOPED_TRACE(sig);
+        pid_t pid = Start("datexp", {"BIG.46C", "NEW.ASC"}, dir.path());
+        long long written = -1;
+        for (int i = 0; i < 20000 && written < 100000; ++i) {
+            written = UnnamedBytes(pid, dir.path());
+            if (written < 100000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (written < 100000 && Names(dir.path()).size() > 1) {
+            kill(pid, SIGKILL);
+            Wait(pid);
+            GTEST_SKIP() << "this file system has no unnamed files: a temporary file is named";
+        }
+        ASSERT_GE(written, 100000);
+        kill(pid, sig);
+        EXPECT_EQ(Wait(pid), 128 + sig);
+        EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"BIG.46C"}));
+    }
+}
+#endif
+
 // Stopped at a disk prompt of a merge, with part of the stream written: the same.
 TEST(SafeOutputs, InterruptedAtADiskPromptLeavesNoPartialMerge) {
     if (e2e::TestingWindowsBuild())

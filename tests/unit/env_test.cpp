@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -76,6 +77,55 @@ TEST(PosixEnv, TemporaryFilesThenRenameAndTruncate) {
     EXPECT_FALSE(env->CreateTemp(dir / "NODIR", &t, &none).ok());
     EXPECT_EQ(none, nullptr);
 }
+
+#ifdef __linux__
+// A file made without a name is not in its directory until it is published; closed
+// unnamed it is gone. Published onto a name that has appeared meanwhile (a second run
+// writing the same output), it replaces that file whole, as a rename would.
+TEST(PosixEnv, UnnamedFilesAppearOnlyWhenPublished) {
+    TempDir dir;
+    platform::Env* env = platform::GetEnv();
+    auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    std::unique_ptr<platform::File> f;
+    ASSERT_TRUE(env->CreateUnnamed(dir.path() + "/", &f).ok());
+    if (!f) GTEST_SKIP() << "no unnamed files on this file system";
+    ASSERT_TRUE(f->Write("dropped", 7).ok());
+    ASSERT_TRUE(f->Close().ok());
+    EXPECT_TRUE(entries().empty());
+
+    mode_t old = ::umask(027);
+    ASSERT_TRUE(env->CreateUnnamed(dir.path() + "/", &f).ok());
+    ::umask(old);
+    ASSERT_TRUE(f->Write("first", 5).ok());
+    ASSERT_TRUE(f->Flush().ok());
+    EXPECT_TRUE(entries().empty());
+    ASSERT_TRUE(env->Publish(f.get(), dir / "A.ASC").ok());
+    ASSERT_TRUE(f->Close().ok());
+    EXPECT_EQ(ReadFile(dir / "A.ASC"), "first");
+    EXPECT_EQ(ModeOf(dir / "A.ASC"), mode_t(0640));
+
+    ASSERT_TRUE(env->CreateUnnamed("", &f).ok() && f);  // the current directory
+    ASSERT_TRUE(f->Close().ok());
+
+    ASSERT_TRUE(env->CreateUnnamed(dir.path(), &f).ok() && f);
+    ASSERT_TRUE(f->Write("second", 6).ok());
+    ASSERT_TRUE(f->Flush().ok());
+    WriteFile(dir / "A.ASC", "appeared meanwhile");
+    ASSERT_TRUE(env->Publish(f.get(), dir / "a.asc").ok());  // the existing name, any case
+    ASSERT_TRUE(f->Close().ok());
+    EXPECT_EQ(ReadFile(dir / "A.ASC"), "second");
+    EXPECT_EQ(entries(), (std::set<std::string>{"A.ASC"}));
+
+    std::unique_ptr<platform::File> none;
+    EXPECT_FALSE(env->CreateUnnamed(dir / "NODIR/", &none).ok());
+    EXPECT_EQ(none, nullptr);
+}
+#endif
 
 TEST(PosixEnv, LinkTargetIsTheFileALinkNames) {
     TempDir dir;
