@@ -413,6 +413,7 @@ void SelfTest() {
 }
 
 int16_t ConvertAscii(const char* in, const char* out) {
+    platform::LookupScope lookups;  // the conversion's names are looked up once
     stage = " opening input file.";
     inFile = OpenRead(in);
     if (!inFile) Fail("in", true);

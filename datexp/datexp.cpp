@@ -288,6 +288,7 @@ void CloseObjects() {
 }
 
 int16_t ConvertFile(const char* in, const char* out) {
+    platform::LookupScope lookups;  // the conversion's names are looked up once
     ExportOptions& o = exportOptions;
     o.plotName = in;
     inSoc = new (std::nothrow) SpanSocket(in);
@@ -413,7 +414,7 @@ void ConvertRemainingModalFiles() {
     // Without derived names every entry goes to the one output the command line named:
     // appended after what the run wrote there, not written over it.
     if (!o.deriveNames) o.openMode = 2;
-    std::vector<std::string> written;
+    WrittenOutputs written;
     for (ModalEntry* e = modalList; e; e = e->next) {
         if (e->used) continue;
         if (e->respDir != kNoModalParams) {
@@ -436,12 +437,12 @@ void ConvertRemainingModalFiles() {
             }
         }
         if (tooLong ||
-            (o.deriveNames && RefuseRepeatedOutput(fileNames.name[1], fileNames.name[0], &written)))
+            (o.deriveNames && RefuseRepeatedOutput(fileNames.name[1], fileNames.name[0], written)))
             MarkConversionFailed();
         else if (ConvertFile(fileNames.name[0], fileNames.name[1]) != 0)
             MarkConversionFailed();
         else if (o.deriveNames)
-            written.emplace_back(fileNames.name[1]);
+            written.Add(fileNames.name[1]);
         o.modalGiven = 0;
         e->used = 1;
     }

@@ -50,6 +50,7 @@ void CloseObjects() {
 }
 
 int16_t ConvertFile(const char* in, const char* out) {
+    platform::LookupScope lookups;  // the conversion's names are looked up once
     // Opening the output would destroy an input that is the same file.
     if (RefuseSameFile(in, out)) return 1;
 

@@ -12,6 +12,7 @@
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "params/action.h"
+#include "platform/platform.h"
 #include "sdf.h"
 #include "sdfconv.h"
 
@@ -105,6 +106,7 @@ void Help() {
 void CloseObjects() { DropOutput(outSoc); }  // a failure ends the program: nothing kept
 
 int16_t ConvertFile(const char* in, const char* out) {
+    platform::LookupScope lookups;  // the conversion's names are looked up once
     SdfRecords& r = sdfRec;
     Msg("Reading SDF file: %s", in);
     // Writing the output over the file being read would destroy it before it is read.

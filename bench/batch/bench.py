@@ -7,19 +7,21 @@ BUILD is the build directory holding the programs; WORKDIR (default: a new direc
 /tmp) receives one directory per batch. SIZES is a comma-separated list of file counts
 (default 1000,10000). For each program, each count and each case of the file names (upper
 and lower case), the batch runs RUNS times (default 5), every output removed before each
-run (not timed); side by side, in the same loop, `dd bs=64k` copies the same bytes: the
-batch's inputs or its outputs, whichever are more, gathered in one file, to a new file.
-So the limit is the data alone, without the cost of opening, creating and naming files
-that the batch pays for each of its N files. For that cost a second figure copies the
-same files one by one (those inputs or outputs, each opened, read and written to a new
-file in 64 KiB blocks and closed, by os calls of this interpreter, without a process per
-file): the limit of a batch that must make N files.
+run (not timed). Side by side, in the same loop, two limits move the same bytes (the
+batch's inputs or its outputs, whichever are more):
+
+- the I/O limit of a batch: what `dd bs=64k` does for one file, done for each of the N
+  files in one process (copy_each.cpp, compiled here): each file opened, read in 64 KiB
+  blocks and written to a new file beside it in the same directory, closed. This is what
+  any program that reads N files and creates N files must pay at least;
+- one `dd bs=64k` stream of all those bytes gathered in one file: the data alone, without
+  the N opens and creations, for reference.
 
 The inputs: capture/arb files of 2 kPt (a swept sine with noise) for datexp; copies of the
 shared SDF file of an analyser trace (../shared/data/sdf beside the checkout) for trcimp;
 columns of 2048 numbers with 7 decimals for arbgen (/L2: 2 kPt each).
 
-Prints min and median of each time, the ratio of the medians and of the minima to the
+Prints min and median of each time, the ratio of the medians and of the minima to each
 limit, and the ratio of the largest to the smallest count's median times."""
 import os
 import shutil
@@ -91,26 +93,26 @@ def gather(directory, names, path):
     return os.path.getsize(path)
 
 
-def copy_each(directory, names, target):
-    """Seconds to copy each named file of directory to a new file in target."""
+def build_copy_each(work):
+    """Compiles the per-file copy of the limit into work; its path."""
+    exe = os.path.join(work, "copy_each")
+    subprocess.run(["c++", "-O2", "-std=c++17", os.path.join(HERE, "copy_each.cpp"), "-o", exe],
+                   check=True)
+    return exe
+
+
+def copy_each(exe, directory, names, target):
+    """Seconds to copy each named file of directory, as copy_each does, in target: the files
+    are put there first (not timed), then copied beside themselves and removed."""
     os.makedirs(target)
-    start = time.perf_counter()
     for n in names:
-        src = os.open(os.path.join(directory, n), os.O_RDONLY)
-        dst = os.open(os.path.join(target, n), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-        while True:
-            block = os.read(src, 65536)
-            if not block:
-                break
-            os.write(dst, block)
-        os.close(src)
-        os.close(dst)
-    seconds = time.perf_counter() - start
+        shutil.copyfile(os.path.join(directory, n), os.path.join(target, n + ".SRC"))
+    seconds = timed([exe, target, ".SRC"], target)
     shutil.rmtree(target)
     return seconds
 
 
-def run_batch(program, directory, in_ext, out_ext, args, runs, limit_dir):
+def run_batch(program, directory, in_ext, out_ext, args, runs, limit_dir, copier):
     """Median and min of the batch and of the dd copy of the same bytes, run alternately."""
     remove_outputs(directory, out_ext)
     timed([program] + args, directory)  # warms the cache and makes the outputs to measure
@@ -130,7 +132,7 @@ def run_batch(program, directory, in_ext, out_ext, args, runs, limit_dir):
             os.remove(copy)
         limit.append(timed(["dd", f"if={source}", "of=copy.all", "bs=64k", "status=none"],
                            limit_dir))
-        each.append(copy_each(directory, outs if out_bytes >= in_bytes else ins,
+        each.append(copy_each(copier, directory, outs if out_bytes >= in_bytes else ins,
                               os.path.join(limit_dir, "each")))
     for n in ("out.all", "in.all", "copy.all"):
         if os.path.exists(os.path.join(limit_dir, n)):
@@ -147,12 +149,13 @@ def main():
     data = {"datexp": capture_bytes(work), "trcimp": sdf_bytes(), "arbgen": column_bytes()}
     limit_dir = os.path.join(work, "limit")
     os.makedirs(limit_dir, exist_ok=True)
+    copier = build_copy_each(work)
     with open("/proc/loadavg") as f:
         load = f.read().split()[0]
     print(f"work directory {work}, {runs} runs each, load {load} at the start")
-    print("| batch | files | names | batch min / median | dd min / median | "
-          "batch / dd, medians (minima) | copy of each file min / median | "
-          "batch / copy of each, medians (minima) |")
+    print("| batch | files | names | batch min / median | I/O limit: dd of each file, "
+          "min / median | batch / limit, medians (minima) | one dd stream min / median | "
+          "batch / one stream, medians (minima) |")
     print("|---|---|---|---|---|---|---|---|")
     medians = {}
     for name, (stem, in_ext, out_ext, args) in PROGRAMS.items():
@@ -164,15 +167,15 @@ def main():
                     shutil.rmtree(directory)
                 make_batch(directory, stem, in_ext, count, lower, data[name])
                 batch, limit, each, in_bytes, out_bytes = run_batch(
-                    program, directory, in_ext, out_ext, args, runs, limit_dir)
+                    program, directory, in_ext, out_ext, args, runs, limit_dir, copier)
                 shutil.rmtree(directory)
                 bm, lm, em = (statistics.median(x) for x in (batch, limit, each))
                 medians[(name, count, lower)] = bm
                 print(f"| {name} {' '.join(args)} | {count} | {'lower' if lower else 'upper'} | "
-                      f"{min(batch):.3f} / {bm:.3f} s | {min(limit):.3f} / {lm:.3f} s "
-                      f"({max(in_bytes, out_bytes) / 1e6:.1f} MB) | {bm / lm:.2f}x "
-                      f"({min(batch) / min(limit):.2f}x) | {min(each):.3f} / {em:.3f} s | "
-                      f"{bm / em:.2f}x ({min(batch) / min(each):.2f}x) |", flush=True)
+                      f"{min(batch):.3f} / {bm:.3f} s | {min(each):.3f} / {em:.3f} s | "
+                      f"{bm / em:.2f}x ({min(batch) / min(each):.2f}x) | "
+                      f"{min(limit):.3f} / {lm:.3f} s ({max(in_bytes, out_bytes) / 1e6:.1f} MB) | "
+                      f"{bm / lm:.2f}x ({min(batch) / min(limit):.2f}x) |", flush=True)
     if len(sizes) > 1:
         small, large = min(sizes), max(sizes)
         print()

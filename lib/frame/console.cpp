@@ -53,6 +53,8 @@ ConsoleReader SetConsoleReader(ConsoleReader reader) {
 
 bool ConsoleReadLine(std::string* line) {
     std::fflush(stdout);  // the question must be visible before the program waits
+    // Meanwhile the user may add, remove or rename files, or change the disk.
+    platform::ForgetLookups();
     line->clear();
     if (consoleReader) return consoleReader(line);
     int c = std::getchar();

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <strings.h>
 
 #include "frame/console.h"
 #include "platform/env.h"
@@ -248,7 +247,7 @@ int16_t RunBatch(FileNames* names, const char* ext) {
         prefix = pattern.substr(0, slash + 1);
     else
         prefix = pattern.substr(0, platform::DrivePrefixLength(pattern));
-    std::vector<std::string> written;  // the derived outputs of this batch
+    WrittenOutputs written;  // the derived outputs of this batch
     for (const std::string& entry : matches) {
         std::string in = prefix + entry;
         // The output's extension follows the case of the name found: run1.46d gives
@@ -278,7 +277,7 @@ int16_t RunBatch(FileNames* names, const char* ext) {
             ChangeExt(names->name[1], outExt.c_str());
             // Two inputs that differ only in their extension (RUN1.46C, RUN1.46D) lead to one
             // output: the second would replace what the first wrote.
-            if (RefuseRepeatedOutput(names->name[1], names->name[0], &written)) {
+            if (RefuseRepeatedOutput(names->name[1], names->name[0], written)) {
                 MarkConversionFailed();
                 break;
             }
@@ -288,20 +287,31 @@ int16_t RunBatch(FileNames* names, const char* ext) {
             MarkConversionFailed();
             break;
         }
-        if (ext) written.emplace_back(names->name[1]);
+        if (ext) written.Add(names->name[1]);
     }
     return 0;
 }
 
-bool RefuseRepeatedOutput(const char* output, const char* input,
-                          std::vector<std::string>* written) {
-    for (const std::string& earlier : *written) {
-        if (strcasecmp(earlier.c_str(), output) != 0) continue;
-        Msg("Output file %s was written earlier in this run: %s not converted: Process aborted",
-            output, input);
-        return true;
-    }
-    return false;
+namespace {
+std::string UpperAscii(const char* s) {
+    std::string u = s;
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return u;
+}
+}  // namespace
+
+void WrittenOutputs::Add(const char* output) { upper_.insert(UpperAscii(output)); }
+
+bool WrittenOutputs::Has(const char* output) const {
+    return upper_.count(UpperAscii(output)) != 0;
+}
+
+bool RefuseRepeatedOutput(const char* output, const char* input, const WrittenOutputs& written) {
+    if (!written.Has(output)) return false;
+    Msg("Output file %s was written earlier in this run: %s not converted: Process aborted",
+        output, input);
+    return true;
 }
 
 void MarkConversionFailed() { conversionFailed = true; }

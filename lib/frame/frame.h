@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // A stored name holds a path of up to 4095 bytes, the system's limit.
@@ -99,11 +100,20 @@ int ExitStatus(int code);
 // could be made on DOS): prints why and returns true.
 bool RefuseWildcardOutput(const char* output);
 
+// The derived outputs a batch has written, by name apart from case, as lookups of
+// existing files match names.
+class WrittenOutputs {
+public:
+    void Add(const char* output);
+    bool Has(const char* output) const;
+
+private:
+    std::unordered_set<std::string> upper_;
+};
+
 // In a batch with derived output names, refuses (with a message naming both) an output
-// that an earlier input of the batch has written, as listed in written; names are
-// compared apart from case, as lookups of existing files are.
-bool RefuseRepeatedOutput(const char* output, const char* input,
-                          std::vector<std::string>* written);
+// that an earlier input of the batch has written.
+bool RefuseRepeatedOutput(const char* output, const char* input, const WrittenOutputs& written);
 
 // The banner that opens every help text: a newline, title (empty in all four programs),
 // the build date and time, "   Revision " and "2.10".

@@ -52,6 +52,19 @@ bool SameFile(const std::string& a, const std::string& b);
 // True when the root directory has an entry of that name (matched case-insensitively).
 bool RootEntryExists(const std::string& name);
 
+// One step of the program, such as the conversion of one file: while a scope is open, a
+// name found missing is not asked of the system again, until the program creates,
+// renames or removes a file itself or waits for the user (ForgetLookups), who may change
+// files or disks meanwhile. Scopes nest; the last one to close forgets.
+class LookupScope {
+public:
+    LookupScope();
+    ~LookupScope();
+    LookupScope(const LookupScope&) = delete;
+    LookupScope& operator=(const LookupScope&) = delete;
+};
+void ForgetLookups();
+
 // The program itself created (or truncated) or removed the file at nativePath, a path as
 // NativePath gives it: the directory listings kept for the case-insensitive lookup and the
 // search learn of it without reading the directory again. A rename is a removal of the old

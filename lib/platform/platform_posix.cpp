@@ -113,6 +113,20 @@ std::string FindCaseless(const std::string& dir, const std::string& name) {
     return *std::min_element(it->second.begin(), it->second.end());
 }
 
+// Names found missing within the open lookup scopes, by the path as given: its native
+// spelling.
+int openScopes = 0;
+std::unordered_map<std::string, std::string>& Missing() {
+    static std::unordered_map<std::string, std::string> missing;
+    return missing;
+}
+
+// The native spelling of a path found missing: remembered while a scope is open.
+std::string RememberMissing(const std::string& path, const std::string& native) {
+    if (openScopes > 0) Missing()[path] = native;
+    return native;
+}
+
 // The directory part (with its '/') and the last component of a native path.
 void SplitNative(const std::string& path, std::string* dir, std::string* name) {
     size_t slash = path.rfind('/');
@@ -124,6 +138,7 @@ void SplitNative(const std::string& path, std::string* dir, std::string* name) {
 // dropped, and the directory's new modification time, taken once, as the listing's.
 void NoteChange(const std::string& nativePath, bool created, const std::string* alsoPath = nullptr,
                 bool alsoCreated = false) {
+    ForgetLookups();  // a name found missing may be there now
     std::string dir, name;
     SplitNative(nativePath, &dir, &name);
     auto& listings = Listings();
@@ -166,8 +181,22 @@ void NoteChange(const std::string& nativePath, bool created, const std::string* 
 
 }  // namespace
 
+LookupScope::LookupScope() { ++openScopes; }
+
+LookupScope::~LookupScope() {
+    if (--openScopes == 0) ForgetLookups();
+}
+
+void ForgetLookups() {
+    if (!Missing().empty()) Missing().clear();
+}
+
 std::string ResolveEntry(const std::string& path, struct stat* st, bool* found) {
     *found = false;
+    if (openScopes > 0) {
+        auto known = Missing().find(path);
+        if (known != Missing().end()) return known->second;
+    }
     std::string s = Normalise(path);
     if (s.empty()) return s;
     // The path with its separators collapsed, as the lookup below spells an existing path.
@@ -232,15 +261,15 @@ std::string ResolveEntry(const std::string& path, struct stat* st, bool* found) 
         if (end < s.size()) out += '/';
         i = end;
     }
-    if (!resolving) return out;  // some component is missing: nothing there
-    if (!st) return out;         // the name alone was asked for
+    if (!resolving) return RememberMissing(path, out);  // some component is missing
+    if (!st) return out;  // the name alone was asked for
     if (lastKnown && out.back() != '/') {
         *st = last;
         *found = true;
     } else {
         *found = ::lstat(out.c_str(), st) == 0;
     }
-    return out;
+    return *found ? out : RememberMissing(path, out);
 }
 
 std::string Resolve(const std::string& path, struct stat* st, bool* found) {

@@ -252,6 +252,11 @@ bool IsDeviceName(const std::string& native) {
 }
 
 // The system's own directory search is asked every time: no listing is kept to update.
+// Every lookup asks the system: nothing is remembered between them.
+LookupScope::LookupScope() {}
+LookupScope::~LookupScope() {}
+void ForgetLookups() {}
+
 void NoteCreated(const std::string&) {}
 void NoteRemoved(const std::string&) {}
 
