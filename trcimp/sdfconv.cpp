@@ -2,6 +2,7 @@
 // records as the SDF reader returns them.
 #include "sdfconv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -245,7 +246,9 @@ int16_t WriteTrace(FileSocket* out, int32_t n) {
         MarkConversionFailed();
     } else {
         // Points of the display beyond those read stay 0.0, whatever an earlier file left.
-        std::memset(buf, 0, size_t(kBigBufSize));
+        const size_t read = 8 * size_t(n);
+        const size_t shown = std::min(8 * size_t(points), size_t(kBigBufSize));
+        if (shown > read) std::memset(buf + read, 0, shown - read);
         int32_t values = complex ? 2 * n : n;
         if (SdfYdata(sdfRec.handle, 0, 0, 0, 0, 0, values, kSdfFloat32, buf, kBigBufSize) != 0) {
             Msg("SdfYdata failed: Process aborted");
