@@ -363,7 +363,8 @@ public:
         if (errno != EEXIST) return Errno();
         // The name was taken meanwhile: named beside it first, then renamed over it.
         size_t slash = native.rfind('/');
-        const std::string dir = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+        const std::string dir =
+            slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string candidate = dir + TempName();
             if (::linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) != 0) {
