@@ -151,7 +151,7 @@ void WriteDocument(FileSocket* out, const std::string& heading, double h, const 
     SvgWriter w;
     if (exportOptions.plotPage) {
         w.Raw("<h2>");
-        w.Text(exportOptions.plotName.c_str());
+        w.Name(exportOptions.plotName.c_str());
         w.Raw(" &#8212; ");
         w.Raw(heading);
         w.Raw("</h2>\n");
@@ -168,15 +168,20 @@ void WriteDocument(FileSocket* out, const std::string& heading, double h, const 
     cw.Put(w.doc.data(), w.doc.size());
 }
 
-// Title lines from y = 0 on; returns the height they take. The first line is bold.
-double Titles(SvgWriter& w, const std::vector<std::string>& lines) {
+// Title lines from y = 0 on; returns the height they take. The first line is bold and
+// starts with name, a file name (UTF-8) or nothing; the lines are analyser texts.
+double Titles(SvgWriter& w, const std::vector<std::string>& lines,
+              const std::string& name = std::string()) {
     double y = 8;
     for (size_t i = 0; i < lines.size(); ++i) {
         y += kTitleLine;
+        std::string xml;
+        if (i == 0) AppendXmlName(xml, name.c_str());
+        AppendXmlText(xml, lines[i].c_str());
         // Blanks kept: the settings are set apart by runs of them.
-        w.Label(kLeft, y - 6, "start", i == 0 ? 17 : 13, lines[i].c_str(),
-                i == 0 ? "font-weight=\"bold\" xml:space=\"preserve\" style=\"white-space:pre\""
-                       : "fill=\"#333333\" xml:space=\"preserve\" style=\"white-space:pre\"");
+        w.LabelXml(kLeft, y - 6, "start", i == 0 ? 17 : 13, xml,
+                   i == 0 ? "font-weight=\"bold\" xml:space=\"preserve\" style=\"white-space:pre\""
+                          : "fill=\"#333333\" xml:space=\"preserve\" style=\"white-space:pre\"");
     }
     return y + 10;
 }
@@ -407,9 +412,10 @@ int16_t FinishDisplayPlot(DisplayBuf& d, FileSocket* out) {
     SvgWriter w;
     std::string meas = Setting(cat::Measurement());
     std::vector<std::string> titles = {meas + "   " + s.viewName, SettingsLine(0, s.group)};
+    std::string name;
     if (!exportOptions.plotPage && !exportOptions.plotName.empty())
-        titles[0] = exportOptions.plotName + ":   " + titles[0];
-    double top = Titles(w, titles);
+        name = exportOptions.plotName + ":   ";
+    double top = Titles(w, titles, name);
 
     int id = 0;
     for (size_t k = 0; k < s.vectors.size(); ++k) {
@@ -534,7 +540,7 @@ void CapturePlot::Write(FileSocket* out, bool readFailed) {
     std::string name = exportOptions.plotPage || exportOptions.plotName.empty()
                            ? std::string()
                            : exportOptions.plotName + ":   ";
-    double top = Titles(w, {name + "Capture / Arb Source", line, third});
+    double top = Titles(w, {"Capture / Arb Source", line, third}, name);
 
     Panel p;
     p.top = top;
@@ -641,8 +647,9 @@ void WaterfallPlot::Write(FileSocket* out) {
             "Waterfall " + std::string(1, letter) + ":   " + pn.measurement + "   " + pn.view;
         if (!heading.empty()) heading += "; ";
         heading += XmlText(first.c_str());
+        std::string name;
         if (!exportOptions.plotPage && !exportOptions.plotName.empty() && id == 0)
-            first = exportOptions.plotName + ":   " + first;
+            name = exportOptions.plotName + ":   ";
         char range[160];
         int32_t drawn = int32_t(pn.traces.size());
         std::string every;
@@ -658,7 +665,7 @@ void WaterfallPlot::Write(FileSocket* out) {
         std::snprintf(range, sizeof range, "Traces %d to %d, %d drawn%s", int(pn.first),
                       int(pn.last), int(drawn), every.c_str());
         SvgWriter t;
-        double h = Titles(t, {first, pn.settings, range});
+        double h = Titles(t, {first, pn.settings, range}, name);
         // Titles place lines from 0; shift them to this panel's top.
         w.F("<g transform=\"translate(0 %.2f)\">\n", top);
         w.Raw(t.doc);
@@ -757,7 +764,7 @@ void WaterfallPlot::Write(FileSocket* out) {
         ++id;
     }
     if (panels_.empty()) {
-        top = Titles(w, {exportOptions.plotName + "   Waterfall: no traces exported"});
+        top = Titles(w, {"   Waterfall: no traces exported"}, exportOptions.plotName);
     }
     WriteDocument(out, heading.empty() ? std::string("Waterfall") : heading, top, w.doc);
 }
@@ -779,13 +786,13 @@ void WritePlotPageHead(FileSocket* out, const char* title) {
     w.Raw(
         "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
         "<meta charset=\"UTF-8\"/>\n<title>");
-    w.Text(title);
+    w.Name(title);
     w.Raw(
         "</title>\n<style>body{font-family:\"DejaVu Sans\",Arial,Helvetica,sans-serif;"
         "margin:24px;background:#ffffff;color:#222222}h2{font-size:18px;margin:28px 0 6px}"
         "svg{display:block;max-width:100%;height:auto;border:1px solid #e0e0e0}</style>\n"
         "</head>\n<body>\n<h1>");
-    w.Text(title);
+    w.Name(title);
     w.Raw("</h1>\n");
     ChunkWriter cw(out);
     cw.Put(w.doc.data(), w.doc.size());

@@ -52,8 +52,35 @@ uint32_t Cp437ToUnicode(uint8_t b) {
     return b;
 }
 
-void AppendXmlText(std::string& out, const char* text) {
+namespace {
+
+// The length of the well-formed UTF-8 character of two to four bytes at p (no overlong
+// form, no surrogate, nothing beyond U+10FFFF), with *c its code; 0 where there is none.
+int Utf8Sequence(const unsigned char* p, uint32_t* c) {
+    int n = p[0] >= 0xC2 && p[0] <= 0xDF ? 2 : p[0] >= 0xE0 && p[0] <= 0xEF ? 3
+            : p[0] >= 0xF0 && p[0] <= 0xF4                                 ? 4
+                                                                           : 0;
+    if (n == 0) return 0;
+    uint32_t v = p[0] & (0x7F >> n);
+    for (int i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;  // the NUL that ends the text included
+        v = (v << 6) | (p[i] & 0x3F);
+    }
+    static const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < kLeast[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    *c = v;
+    return n;
+}
+
+void AppendXml(std::string& out, const char* text, bool utf8) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        uint32_t c = 0;
+        int n = utf8 && *p >= 0x80 ? Utf8Sequence(p, &c) : 0;
+        if (n > 0) {
+            out.append(reinterpret_cast<const char*>(p), size_t(n));
+            p += n - 1;
+            continue;
+        }
         switch (*p) {
             case '&':
                 out += "&amp;";
@@ -75,6 +102,12 @@ void AppendXmlText(std::string& out, const char* text) {
         }
     }
 }
+
+}  // namespace
+
+void AppendXmlText(std::string& out, const char* text) { AppendXml(out, text, false); }
+
+void AppendXmlName(std::string& out, const char* name) { AppendXml(out, name, true); }
 
 std::string XmlText(const char* text) {
     std::string s;
@@ -104,12 +137,17 @@ void SvgWriter::Num(double v) {
 
 void SvgWriter::Label(double x, double y, const char* anchor, int size, const char* cp437,
                       const char* extra) {
+    LabelXml(x, y, anchor, size, XmlText(cp437), extra);
+}
+
+void SvgWriter::LabelXml(double x, double y, const char* anchor, int size,
+                         const std::string& xml, const char* extra) {
     doc += "<text x=\"";
     Num(x);
     doc += "\" y=\"";
     Num(y);
     F("\" font-size=\"%d\" text-anchor=\"%s\"%s%s>", size, anchor, *extra ? " " : "", extra);
-    Text(cp437);
+    doc += xml;
     doc += "</text>\n";
 }
 

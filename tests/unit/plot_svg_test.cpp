@@ -466,6 +466,15 @@ TEST_F(PlotTest, UserLabelsReachTheTitleEscaped) {
     ASSERT_EQ(c.result, 0);
     EXPECT_NE(c.out.find("Ch2 EU: &lt;\xC2\xB5m&amp;s&gt;<"), std::string::npos);
     EXPECT_EQ(c.out.find("Ch1 EU"), std::string::npos);
+
+    // The title's file name is UTF-8, the analyser's label beside it code page 437.
+    const std::string named = dir / "Messung_\xC3\xBC.46D";
+    e2e::WriteFile(named, e2e::ReadFile(in));
+    c = dxtest::Convert(named, dir / "OUT2.SVG");
+    ASSERT_EQ(c.result, 0);
+    EXPECT_NE(c.out.find("Messung_\xC3\xBC.46D:   "), std::string::npos);
+    EXPECT_EQ(c.out.find("Messung_\xE2\x94"), std::string::npos);
+    EXPECT_NE(c.out.find("Ch2 EU: &lt;\xC2\xB5m&amp;s&gt;<"), std::string::npos);
 }
 
 TEST(PlotText, AnalyserBytesBecomeEscapedUnicode) {
@@ -485,6 +494,27 @@ TEST(PlotText, AnalyserBytesBecomeEscapedUnicode) {
     std::string all;
     for (int b = 1; b < 256; ++b) all += char(b);
     for (unsigned char ch : XmlText(all.c_str())) EXPECT_TRUE(ch >= 0x20 || ch == '\n') << int(ch);
+}
+
+// File names are the system's UTF-8: a well-formed character stays itself, any other byte
+// (a name from a DOS disk, cut UTF-8) is read as code page 437, as analyser texts are.
+TEST(PlotText, FileNamesKeepTheirUtf8) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Messung_\xC3\xBC.46D", "Messung_\xC3\xBC.46D"},
+        {"\xE6\xB8\xAC\xE5\xAE\x9A & \xF0\x9F\x93\x88", "\xE6\xB8\xAC\xE5\xAE\x9A &amp; \xF0\x9F\x93\x88"},
+        {"RUN\x81.46D", "RUN\xC3\xBC.46D"},  // code page 437 u-umlaut
+        {"cut\xC3", "cut\xE2\x94\x9C"},       // a lead byte without its follower
+        {"\xC0\xAF", "\xE2\x94\x94\xC2\xBB"},  // an overlong '/'
+        {"\xED\xA0\x80", "\xCF\x86\xC3\xA1\xC3\x87"},  // a surrogate
+    };
+    for (const Case& c : cases) {
+        std::string xml;
+        AppendXmlName(xml, c.in);
+        EXPECT_EQ(xml, c.out) << c.in;
+    }
 }
 
 TEST(PlotAxes, RoundTicksAndEngineeringLabels) {
