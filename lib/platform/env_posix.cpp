@@ -16,6 +16,7 @@
 #include <random>
 
 #include "platform/env.h"
+#include "platform/pending_files.h"
 #include "platform/posix_paths.h"
 
 namespace platform {
@@ -219,27 +220,17 @@ private:
 };
 
 // ---- pending files for the signal handlers --------------------------------------------
-// Fixed storage, so that the handler touches nothing but plain memory and system calls.
 
-constexpr int kPendingSlots = 8;
-constexpr size_t kPendingPath = 4096;
-
-struct PendingSlot {
-    std::atomic<int> used{0};
-    int64_t keepLength = -1;
-    char path[kPendingPath] = {};
-};
-PendingSlot pending[kPendingSlots];
+PendingFiles<char> pending;
 std::atomic<bool> handlersInstalled{false};
 
 extern "C" void OnEndingSignal(int sig) {
-    for (PendingSlot& p : pending) {
-        if (p.used.load() != 1) continue;
-        if (p.keepLength < 0)
-            ::unlink(p.path);
-        else if (::truncate(p.path, off_t(p.keepLength)) != 0) {
+    pending.ForEach([](const char* path, int64_t keepLength) {
+        if (keepLength < 0)
+            ::unlink(path);
+        else if (::truncate(path, off_t(keepLength)) != 0) {
         }
-    }
+    });
     // The conventional end: the default action of the same signal.
     ::signal(sig, SIG_DFL);
     ::raise(sig);
@@ -426,24 +417,9 @@ public:
 
     void AddPending(const std::string& path, int64_t keepLength) override {
         InstallHandlers();
-        if (path.size() >= kPendingPath) return;
-        for (PendingSlot& p : pending) {
-            if (p.used.load() != 0) continue;
-            p.used.store(2);  // being filled: the handler passes it over
-            p.keepLength = keepLength;
-            std::memcpy(p.path, path.c_str(), path.size() + 1);
-            p.used.store(1);
-            return;
-        }
+        pending.Add(path, keepLength);
     }
-    void DropPending(const std::string& path) override {
-        for (PendingSlot& p : pending) {
-            if (p.used.load() == 1 && path == p.path) {
-                p.used.store(0);
-                return;
-            }
-        }
-    }
+    void DropPending(const std::string& path) override { pending.Drop(path); }
 };
 
 Env* current = nullptr;

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/env.h"
+#include "platform/pending_files.h"
 
 namespace platform {
 
@@ -169,18 +170,8 @@ private:
 };
 
 // ---- pending files for the console control handler ----------------------------------
-// Fixed storage: the handler runs on a thread of its own while the program may be in the
-// middle of anything.
 
-constexpr int kPendingSlots = 8;
-constexpr size_t kPendingPath = 4096;
-
-struct PendingSlot {
-    std::atomic<int> used{0};
-    int64_t keepLength = -1;
-    wchar_t path[kPendingPath] = {};
-};
-PendingSlot pending[kPendingSlots];
+PendingFiles<wchar_t> pending;
 std::atomic<bool> handlerInstalled{false};
 
 void CutBack(const wchar_t* path, int64_t length) {
@@ -198,13 +189,12 @@ BOOL WINAPI OnConsoleEnd(DWORD event) {
         return FALSE;
     // The streams of the pending files are closed first: Windows removes no open file.
     ::_fcloseall();
-    for (PendingSlot& p : pending) {
-        if (p.used.load() != 1) continue;
-        if (p.keepLength < 0)
-            ::DeleteFileW(p.path);
+    pending.ForEach([](const wchar_t* path, int64_t keepLength) {
+        if (keepLength < 0)
+            ::DeleteFileW(path);
         else
-            CutBack(p.path, p.keepLength);
-    }
+            CutBack(path, keepLength);
+    });
     return FALSE;  // the default handler then ends the program
 }
 
@@ -325,26 +315,9 @@ public:
 
     void AddPending(const std::string& path, int64_t keepLength) override {
         if (!handlerInstalled.exchange(true)) ::SetConsoleCtrlHandler(OnConsoleEnd, TRUE);
-        std::wstring w = NativeWide(path);
-        if (w.size() >= kPendingPath) return;
-        for (PendingSlot& p : pending) {
-            if (p.used.load() != 0) continue;
-            p.used.store(2);  // being filled: the handler passes it over
-            p.keepLength = keepLength;
-            std::memcpy(p.path, w.c_str(), (w.size() + 1) * sizeof(wchar_t));
-            p.used.store(1);
-            return;
-        }
+        pending.Add(NativeWide(path), keepLength);
     }
-    void DropPending(const std::string& path) override {
-        std::wstring w = NativeWide(path);
-        for (PendingSlot& p : pending) {
-            if (p.used.load() == 1 && w == p.path) {
-                p.used.store(0);
-                return;
-            }
-        }
-    }
+    void DropPending(const std::string& path) override { pending.Drop(NativeWide(path)); }
 };
 
 Env* current = nullptr;
