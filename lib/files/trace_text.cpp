@@ -69,7 +69,9 @@ TraceText::TraceText(FileSocket* out, const char* xText, bool viewed, int64_t po
     }
 }
 
-TraceText::~TraceText() = default;
+TraceText::~TraceText() {
+    if (pool_) pool_->Stop();  // the workers end before the jobs and x texts they read
+}
 
 void TraceText::Literal(const char* text, size_t n) {
     if (failed_) return;
