@@ -10,7 +10,7 @@ against the library and writes waterfalls of 1000 and 16000 traces of 512 points
 is exported with `datexp /Wa0-N` (the viewed column shown, as by default) and with /N
 (without it), RUNS times (default 5), alternately with the I/O limit: `dd bs=64k` of the
 export's bytes to a new file. Every output is removed before the run that writes it.
-Prints min and median of each and the ratios."""
+Prints min and median of each, the ratios and the export's peak resident memory."""
 import os
 import statistics
 import subprocess
@@ -20,7 +20,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
-from benchlib import ROOT, fresh, libraries, timed  # noqa: E402
+from benchlib import ROOT, fresh, libraries, peak_rss, timed  # noqa: E402
 
 
 def main():
@@ -37,8 +37,8 @@ def main():
         load = f.read().split()[0]
     print(f"work directory {work}, {runs} runs each, load {load} at the start")
     print("| export | output | datexp min / median | dd min / median | "
-          "ratio of medians | ratio of minima |")
-    print("|---|---|---|---|---|---|")
+          "ratio of medians | ratio of minima | peak RSS |")
+    print("|---|---|---|---|---|---|---|")
     for traces in (1000, 16000):
         name = f"WF{traces}.46W"
         subprocess.run([maker, str(traces), os.path.join(work, name)], check=True)
@@ -56,12 +56,14 @@ def main():
                 limit.append(timed(["dd", "if=OUT.ASC", "of=COPY.ASC", "bs=64k", "status=none"],
                                    work))
             fresh(out)
+            rss = peak_rss(args, work)
+            fresh(out)
             fresh(os.path.join(work, "COPY.ASC"))
             em, lm = statistics.median(exported), statistics.median(limit)
             what = f"{traces} traces" + ("" if viewed else ", /N")
             print(f"| {what} | {size / 1e6:.1f} MB | {min(exported):.3f} / {em:.3f} s | "
                   f"{min(limit):.3f} / {lm:.3f} s | {em / lm:.2f}x | "
-                  f"{min(exported) / min(limit):.2f}x |", flush=True)
+                  f"{min(exported) / min(limit):.2f}x | {rss / 1024:.1f} MiB |", flush=True)
         fresh(os.path.join(work, name))
 
 

@@ -32,6 +32,7 @@
 #include "files/filetype.h"
 #include "files/numfmt.h"
 #include "files/plot_svg.h"
+#include "files/trace_text.h"
 #include "frame/console.h"
 #include "frame/frame.h"
 #include "io/bytes.h"
@@ -44,11 +45,6 @@ namespace {
 constexpr int kEntriesPerBlock = 204;
 constexpr int kTraceEntryLen = 20;
 constexpr int32_t kPointsPerBlock = kSampleBlockLen / 8;
-// The text is gathered in a buffer of its own and written to the file straight from it, a
-// chunk of at least kTextChunk bytes at a time; a line or a trace's heading never needs
-// more than the slack behind it.
-constexpr int32_t kTextChunk = 65536;
-constexpr int32_t kTextSlack = 4096;
 
 const char kHeadersTag[] = "WaterFall Headers:";
 const char kDataTag[] = "WaterFall Data:";
@@ -330,26 +326,28 @@ int16_t BufferExport::ExportTraces(int16_t d) {
     uint8_t* const points8 = bb;
     float* const viewedVals = reinterpret_cast<float*>(bb + kSampleBlockLen);
     ASSERT(reinterpret_cast<uintptr_t>(viewedVals) % alignof(float) == 0);
-    std::unique_ptr<char[]> textBuf(new char[kTextChunk + kTextSlack]);
-    char* const text = textBuf.get();
-    char* c = text;
-    auto flush = [&] {
-        if (c != text) outSoc->writeLarge(text, size_t(c - text));
-        c = text;
-    };
-
     // The x column is the same for every trace of the display: each of its texts is made
     // once, at its first use. "%15.7lg" of any double fills exactly its 15 characters;
     // the 16th byte of a slot says that the text is made.
-    constexpr int kXSlot = 16;
     const int32_t xCount = points > 1 ? points : 1;  // i stays below this
     std::vector<char> xText(size_t(xCount) * kXSlot, '\0');
+    // The text goes through the text stage, which formats the point lines on this thread
+    // or, for a large display, on worker threads, and writes them in order. It is told at
+    // most how many point lines come: the traces in range, each as far as its bound,
+    // within the data the display holds; none for a plot.
+    const int64_t tracesInRange =
+        std::max<int64_t>(0, int64_t(std::min(last, count - 1)) - std::max(first, 0) + 1);
+    const int64_t lineCount =
+        plot ? 0
+             : std::min(tracesInRange * std::min<int64_t>(points, int64_t(bound) + 1),
+                        int64_t(blocks) * kPointsPerBlock);
+    TraceText text(outSoc, xText.data(), viewed, lineCount);
 
     int32_t i = points, t = -1;
     bool inRange = false, done = false;
     for (int32_t b = 0; b < blocks; ++b) {
         if (!ReadBlock()) {
-            flush();
+            text.Flush();
             delete axis;
             axis = nullptr;
             return 0;
@@ -391,6 +389,8 @@ int16_t BufferExport::ExportTraces(int16_t d) {
                     MsgRaw("\r\n-----Waterfall:%c Trace #%d Data -----\r\n%s", letter, int(t), line);
                     if (drawing) plot->BeginTrace(t, avg);
                 } else if (inRange) {
+                    char heading[400];
+                    char* c = heading;
                     char line[160];
                     int n = std::snprintf(line, sizeof line,
                                           "\r\n-----Waterfall:%c Trace #%d Data -----\r\n",
@@ -414,7 +414,7 @@ int16_t BufferExport::ExportTraces(int16_t d) {
                         *c++ = '\r';
                         *c++ = '\n';
                     }
-                    if (c - text >= kTextChunk) flush();
+                    text.Literal(heading, size_t(c - heading));
                 }
             }
             if (drawing && i <= bound) {
@@ -438,20 +438,19 @@ int16_t BufferExport::ExportTraces(int16_t d) {
                         x[kXSlot - 1] = 1;
                     }
                 }
+                const float v = viewed ? viewedVals[p] : 0.0f;
                 if (x && x[kXSlot - 1]) {
-                    std::memcpy(c, x, kXSlot - 1);
-                    c += kXSlot - 1;
+                    text.Point(i, re, im, v);
                 } else {
-                    c += FormatGeneral7(axis->x(i), c);
+                    char made[kNumTextMax];
+                    text.Literal(made, size_t(FormatGeneral7(axis->x(i), made)));
+                    text.Point(TraceText::kXGiven, re, im, v);
                 }
-                c += viewed ? FormatPointValuesViewed(re, im, viewedVals[p], c)
-                            : FormatPointValues(re, im, c);
-                if (c - text >= kTextChunk) flush();
             }
             ++i;
         }
     }
-    flush();
+    text.Flush();
     MsgRaw("\n");
     delete axis;
     axis = nullptr;

@@ -4,13 +4,16 @@
 // SVG plot), /A (bit 5), an existing output holding the bytes after the first separator
 // (bit 6) and names given in another case than the files have (bit 7); the rest is the
 // file behind its file type header, then the existing output's bytes and the lines typed
-// at the trace range questions, each behind a separator.
+// at the trace range questions, each behind a separator. Without trace ranges, bit 0 of the
+// second byte sends a waterfall's text through the worker threads, in jobs of 1 + the third
+// byte's lines.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "datexp.h"
 #include "files/filetype.h"
+#include "files/trace_text.h"
 #include "fuzz_support.h"
 
 #ifndef DX_FUZZ_KIND
@@ -55,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default: break;
     }
     if (mode & 32) datexp::DoSwitch("/A");
+    traceTextLimits = TraceTextLimits{};
+    if (!(mode & 4) && (data[1] & 1)) traceTextLimits = TraceTextLimits{0, 1 + data[2], 2};
     datexp::ConvertFile(files.in.c_str(), files.out.c_str());
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "arbgen.h"
 #include "dskjoin.h"
 #include "files/capture.h"
+#include "files/trace_text.h"
 #include "platform/env.h"
 #include "platform/fault_env.h"
 #include "trcimp.h"
@@ -162,11 +163,18 @@ TEST_F(ConversionFaultTest, DatexpEveryFormat) {
              exportOptions.wfFirst[0] = 0;
              exportOptions.wfLast[0] = 2;
          }},
+        {"waterfall to text, formatted on threads", "IN.46W", "OUT.ASC",
+         [] {
+             exportOptions.wfFirst[0] = 0;
+             exportOptions.wfLast[0] = 2;
+             traceTextLimits = TraceTextLimits{0, 50, 3};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto prepare = [&] {
             exportOptions = ExportOptions{};
+            traceTextLimits = TraceTextLimits{};
             c.options();
         };
         // Without a fault the conversion succeeds: the failures below are the output's.
@@ -177,6 +185,7 @@ TEST_F(ConversionFaultTest, DatexpEveryFormat) {
         ASSERT_EQ(ok, 0) << console;
         EveryFault(dir / c.out, prepare, [&] { return Datexp(dir / c.in, dir / c.out); });
     }
+    traceTextLimits = TraceTextLimits{};
 }
 
 TEST_F(ConversionFaultTest, DatexpAppendingCutsBackToTheEarlierLength) {

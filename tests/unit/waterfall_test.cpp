@@ -21,11 +21,13 @@
 #include "unit/waterfall_fixture.h"
 #include "files/export_options.h"
 #include "files/filetype.h"
+#include "files/trace_text.h"
 #include "io/bytes.h"
 #include "io/outp.h"
 #include "params/action.h"
 #include "e2e/harness.h"
 #include "params/axes.h"
+#include "platform/fault_env.h"
 
 #ifndef DX_BIN_DIR
 #define DX_BIN_DIR ""
@@ -101,7 +103,8 @@ protected:
     // export sees only what the file holds.
     Outcome Export(const WfFile& f) { return ExportBytes(BuildWaterfall(f)); }
 
-    Outcome ExportBytes(const std::string& bytes) {
+    // outputFails: the output is to fail (its close says so).
+    Outcome ExportBytes(const std::string& bytes, bool outputFails = false) {
         DestroyLists();
         BuildLists();
         SortLists(paoGrowth);
@@ -126,7 +129,7 @@ protected:
         std::fflush(stdout);
         r.console = testing::internal::GetCapturedStdout();
         EXPECT_EQ(in.close(), 0);
-        EXPECT_EQ(out.close(), 0);
+        EXPECT_EQ(out.close() != 0, outputFails);
         std::ifstream i(dir + "/OUT.ASC", std::ios::binary);
         r.out.assign(std::istreambuf_iterator<char>(i), std::istreambuf_iterator<char>());
         EXPECT_FALSE(bbInUse);
@@ -674,3 +677,114 @@ TEST_F(Waterfall, DamagedRecordsBehindAGoodChecksumNeverCrash) {
 }
 
 }  // namespace
+
+// A display formatted on worker threads gives the bytes, the console and the result of
+// the loop's own thread. Here the threads take every display, in jobs of a line or a few
+// (so that jobs end inside headings, traces and blocks) or larger than the display; also
+// where the data end partway, whose text before the problem is written in order.
+TEST_F(Waterfall, FormattedOnThreadsAsOnTheLoopsThread) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> file;
+        std::function<void()> options;
+    };
+    const Case cases[] = {
+        {"wrapped ring, viewed column",
+         [this] {
+             WfFile f;
+             f.side[0] = Fft(40);
+             f.side[0].ringPos = 0x8000 | 13;
+             return BuildWaterfall(f);
+         },
+         [this] { Range(0, 3, 35); }},
+        {"unwrapped phase, data only",
+         [this] {
+             cat::ViewType(0).set(6);  // the unwrapped phase
+             WfFile f;
+             f.side[0] = Fft(25);
+             return BuildWaterfall(f);
+         },
+         [this] {
+             Range(0, 0, 24);
+             exportOptions.dataOnly = 1;
+         }},
+        {"two displays, without the viewed column",
+         [this] {
+             cat::FftLines(1).set(0);
+             WfFile f;
+             f.side[0] = Fft(9);
+             f.side[1] = Fft(6);
+             f.side[1].pointsPerTrace = 128;
+             return BuildWaterfall(f);
+         },
+         [this] {
+             Range(0, 0, 8);
+             Range(1, 0, 5);
+             exportOptions.showViewed = 0;
+         }},
+        {"data ending partway",
+         [this] {
+             WfFile f;
+             f.side[0] = Fft(30);
+             std::string bytes = BuildWaterfall(f);
+             return bytes.substr(0, bytes.size() - 5 * kSampleBlockLen - 1000);
+         },
+         [this] { Range(0, 0, 29); }},
+    };
+    const TraceTextLimits saved = traceTextLimits;
+    const TraceTextLimits threaded[] = {{0, 1, 3}, {0, 5, 3}, {0, 700, 2}, {0, 1 << 20, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = c.file();
+        exportOptions = ExportOptions{};
+        c.options();
+        const ExportOptions options = exportOptions;
+        traceTextLimits = saved;
+        Outcome inline_ = ExportBytes(bytes);
+        ASSERT_FALSE(inline_.Traces().empty());
+        EXPECT_EQ(inline_.console.find("Problem reading data") != std::string::npos,
+                  std::strcmp(c.what, "data ending partway") == 0);
+        for (const TraceTextLimits& l : threaded) {
+            SCOPED_TRACE(testing::Message() << "job lines " << l.jobLines);
+            exportOptions = options;
+            traceTextLimits = l;
+            Outcome r = ExportBytes(bytes);
+            EXPECT_EQ(r.rc, inline_.rc);
+            EXPECT_EQ(r.console, inline_.console);
+            ASSERT_EQ(r.out.size(), inline_.out.size());
+            EXPECT_TRUE(r.out == inline_.out);
+        }
+    }
+    traceTextLimits = saved;
+}
+
+// A write failing partway through a display formatted on threads: the export stops with
+// the output's failure, told once, and returns (the threads ended) with nothing after it.
+TEST_F(Waterfall, AFailedWriteStopsTheThreadedExport) {
+    const TraceTextLimits saved = traceTextLimits;
+    traceTextLimits = TraceTextLimits{0, 50, 3};
+    WfFile f;
+    f.side[0] = Fft(30);
+    const std::string bytes = BuildWaterfall(f);
+    platform::FaultEnv faults{platform::GetEnv()};
+    platform::SetEnv(&faults);
+    Range(0, 0, 29);
+    const int before = faults.Seen(platform::FaultOp::Write);
+    Outcome whole = ExportBytes(bytes);
+    const int writes = faults.Seen(platform::FaultOp::Write) - before;
+    ASSERT_EQ(whole.rc, 0);
+    ASSERT_GT(writes, 20);
+    for (int n : {writes / 2, writes - 1}) {
+        SCOPED_TRACE(n);
+        Range(0, 0, 29);
+        faults.FailNth(platform::FaultOp::Write, n, "No space left on device");
+        Outcome r = ExportBytes(bytes, true);
+        EXPECT_EQ(r.rc, kOutputFailed);
+        const std::string said = "\nError writing output file ";
+        EXPECT_NE(r.console.find(said), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find(said), r.console.rfind(said)) << "told once";
+        faults.Clear();
+    }
+    platform::SetEnv(nullptr);
+    traceTextLimits = saved;
+}
