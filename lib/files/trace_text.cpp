@@ -8,6 +8,7 @@
 
 #include "files/numfmt.h"
 #include "frame/frame.h"
+#include "io/bytes.h"
 #include "io/outp.h"
 #include "platform/ordered_work.h"
 
@@ -105,6 +106,37 @@ void TraceText::FormatOrHand(int32_t x, float re, float im, float viewed) {
     }
     c_ = FormatPoint(xText_, x, re, im, viewed, viewed_, c_);
     if (size_t(c_ - buf_.get()) >= kTextChunk) WriteInline();
+}
+
+void TraceText::Points(int32_t x0, const uint8_t* pairs, const float* viewed, int32_t n) {
+    while (n > 0 && !failed_) {
+        if (!pool_) {  // on this thread: formatted as they come
+            for (int32_t k = 0; k < n; ++k) {
+                c_ = FormatPoint(xText_, x0 + k, GetLEFloat(pairs + 8 * k),
+                                 GetLEFloat(pairs + 8 * k + 4), viewed_ ? viewed[k] : 0.0f,
+                                 viewed_, c_);
+                if (size_t(c_ - buf_.get()) >= kTextChunk) WriteInline();
+            }
+            return;
+        }
+        if (at_ == end_) {
+            Hand();
+            continue;
+        }
+        const int32_t k = std::min<int32_t>(n, int32_t(end_ - at_));
+        for (int32_t j = 0; j < k; ++j) {
+            Item* it = at_ + j;
+            it->x = x0 + j;
+            it->re = GetLEFloat(pairs + 8 * j);
+            it->im = GetLEFloat(pairs + 8 * j + 4);
+            it->viewed = viewed_ ? viewed[j] : 0.0f;
+        }
+        at_ += k;
+        x0 += k;
+        pairs += 8 * size_t(k);
+        if (viewed_) viewed += k;
+        n -= k;
+    }
 }
 
 void TraceText::Flush() {

@@ -56,6 +56,10 @@ public:
         it->im = im;
         it->viewed = viewed;
     }
+    // n point lines of consecutive x slots from x0, each made: their (re, im) pairs as the
+    // file holds them (little-endian floats, 8 bytes a point) at pairs, the viewed values
+    // at viewed (ignored without the viewed column). The same lines as n calls of Point.
+    void Points(int32_t x0, const uint8_t* pairs, const float* viewed, int32_t n);
     // Writes everything handed over so far, in order. After a failed write the rest is
     // dropped: the output has told the failure and takes nothing more.
     void Flush();

@@ -331,6 +331,14 @@ int16_t BufferExport::ExportTraces(int16_t d) {
     // the 16th byte of a slot says that the text is made.
     const int32_t xCount = points > 1 ? points : 1;  // i stays below this
     std::vector<char> xText(size_t(xCount) * kXSlot, '\0');
+    int32_t xMade = 0;  // the slots made, from the first
+    auto MakeXText = [&](int32_t k) {
+        char made[kNumTextMax];
+        if (FormatGeneral7(axis->x(k), made) != kXSlot - 1) return false;
+        std::memcpy(&xText[size_t(k) * kXSlot], made, kXSlot - 1);
+        xText[size_t(k) * kXSlot + kXSlot - 1] = 1;
+        return true;
+    };
     // The text goes through the text stage, which formats the point lines on this thread
     // or, for a large display, on worker threads, and writes them in order. It is told at
     // most how many point lines come: the traces in range, each as far as its bound,
@@ -420,32 +428,38 @@ int16_t BufferExport::ExportTraces(int16_t d) {
             if (drawing && i <= bound) {
                 plot->Point(axis->x(i), viewedVals[p]);
             } else if (inRange && i <= bound && !plot) {
+                // This trace's exported points from here, as far as the block holds them,
+                // go as one run.
                 const uint8_t* pt = points8 + 8 * p;
-                float re = GetLEFloat(pt), im = GetLEFloat(pt + 4);
+                const int64_t lastX = std::min<int64_t>(bound, int64_t(points) - 1);
+                const int32_t run =
+                    int32_t(std::max<int64_t>(1, std::min<int64_t>(kPointsPerBlock - p,
+                                                                   lastX - i + 1)));
                 if (viewed && p >= viewedTo) {
-                    // This trace's exported points from here, as far as the block holds them.
-                    int64_t last = std::min<int64_t>(bound, int64_t(points) - 1);
-                    int32_t run = int32_t(std::min<int64_t>(kPointsPerBlock - p, last - i + 1));
-                    if (run < 1) run = 1;
                     ViewedValues(viewedVals + p, pt, run, d);
                     viewedTo = p + run;
                 }
-                char* x = i < xCount ? &xText[size_t(i) * kXSlot] : nullptr;
-                if (x && !x[kXSlot - 1]) {
-                    char made[kNumTextMax];
-                    if (FormatGeneral7(axis->x(i), made) == kXSlot - 1) {
-                        std::memcpy(x, made, kXSlot - 1);
-                        x[kXSlot - 1] = 1;
+                // The x texts are made in order, at their first use.
+                const int32_t runEnd = i + run;
+                while (xMade < std::min(runEnd, xCount) && MakeXText(xMade)) ++xMade;
+                if (runEnd <= xMade) {
+                    text.Points(i, pt, viewedVals + p, run);
+                } else {
+                    // An x text that is not 15 characters wide: written with each line.
+                    for (int32_t k = 0; k < run; ++k) {
+                        const float re = GetLEFloat(pt + 8 * k), im = GetLEFloat(pt + 8 * k + 4);
+                        const float v = viewed ? viewedVals[p + k] : 0.0f;
+                        if (i + k < xMade) {
+                            text.Point(i + k, re, im, v);
+                        } else {
+                            char made[kNumTextMax];
+                            text.Literal(made, size_t(FormatGeneral7(axis->x(i + k), made)));
+                            text.Point(TraceText::kXGiven, re, im, v);
+                        }
                     }
                 }
-                const float v = viewed ? viewedVals[p] : 0.0f;
-                if (x && x[kXSlot - 1]) {
-                    text.Point(i, re, im, v);
-                } else {
-                    char made[kNumTextMax];
-                    text.Literal(made, size_t(FormatGeneral7(axis->x(i), made)));
-                    text.Point(TraceText::kXGiven, re, im, v);
-                }
+                p += run - 1;
+                i += run - 1;
             }
             ++i;
         }
