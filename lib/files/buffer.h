@@ -135,6 +135,16 @@ void ViewedValues(float* dest, const float* points, int32_t count, int16_t chan)
 // True when each viewed value depends on its own point alone, so that a part of a block
 // may be computed by itself; the unwrapped phase carries its offset from point to point.
 bool ViewedPointByPoint(int16_t chan);
+// A view whose values depend on their own point alone, as taken from the settings of a
+// channel once: the viewed value of a point from it needs nothing else, on any thread.
+struct PointView {
+    int16_t view = 0;
+    double logScale = 10.0;  // dB per decade of the squared magnitude
+};
+// False (and v untouched) for the unwrapped phase and the views that have no value of
+// their own (Nyquist, Nichols).
+bool PointViewOf(int16_t chan, PointView* v);
+float PointViewed(const PointView& v, float re, float im);
 
 // MAT header and matrix name of the current vector: the output's base name (MatBaseName),
 // with a suffix when the file already holds a matrix of that name.

@@ -46,33 +46,9 @@ void Viewed(float* dest, Part part, int32_t count, int16_t chan) {
         }
         return;
     }
-    double k = cat::Measurement(chan).descriptor(dLive)[kDescrAttr] == 1 ? 5.0 : 10.0;
-    for (int32_t i = 0; i < count; ++i) {
-        float re = part(i, 0), im = part(i, 1);
-        float mag2 = re * re + im * im;
-        float v = 0.0f;
-        switch (vw) {
-            case 0:
-                v = mag2 == 0.0f ? kZeroLogMag : float(k * std::log10(double(mag2)));
-                break;
-            case 1:
-                v = std::sqrt(mag2);
-                break;
-            case 2:
-                v = mag2;
-                break;
-            case 3:
-                v = re;
-                break;
-            case 4:
-                v = im;
-                break;
-            default:
-                v = (re == 0.0f && im == 0.0f) ? 0.0f : float(std::atan2(im, re));
-                break;
-        }
-        dest[i] = v;
-    }
+    PointView v;
+    if (!PointViewOf(chan, &v)) AssertFail("view of each point", __FILE__, __LINE__);
+    for (int32_t i = 0; i < count; ++i) dest[i] = PointViewed(v, part(i, 0), part(i, 1));
 }
 
 void WriteStr(FileSocket* out, const char* s) { out->writeStr(s); }
@@ -153,6 +129,32 @@ void ViewedValues(float* dest, const float* points, int32_t count, int16_t chan)
 }
 
 bool ViewedPointByPoint(int16_t chan) { return cat::ViewType(chan).value() != vUNWRAP; }
+
+bool PointViewOf(int16_t chan, PointView* v) {
+    const int16_t vw = cat::ViewType(chan).value();
+    if (vw >= vNYQST || vw == vUNWRAP) return false;
+    v->view = vw;
+    v->logScale = cat::Measurement(chan).descriptor(dLive)[kDescrAttr] == 1 ? 5.0 : 10.0;
+    return true;
+}
+
+float PointViewed(const PointView& v, float re, float im) {
+    const float mag2 = re * re + im * im;
+    switch (v.view) {
+        case 0:
+            return mag2 == 0.0f ? kZeroLogMag : float(v.logScale * std::log10(double(mag2)));
+        case 1:
+            return std::sqrt(mag2);
+        case 2:
+            return mag2;
+        case 3:
+            return re;
+        case 4:
+            return im;
+        default:
+            return (re == 0.0f && im == 0.0f) ? 0.0f : float(std::atan2(im, re));
+    }
+}
 
 // ---- The export ---------------------------------------------------------------------------
 

@@ -30,13 +30,15 @@ constexpr size_t kJobLiteralMax = 65536;
 
 namespace {
 
-// One point line at c: the x text, then the values. Both paths format through this.
+// One point line at c: the x text, then the values, the viewed value computed from the
+// point's own where a view is given. Both paths format through this.
 inline char* FormatPoint(const char* xText, int32_t x, float re, float im, float viewed,
-                         bool withViewed, char* c) {
+                         bool withViewed, const PointView* view, char* c) {
     if (x >= 0) {
         std::memcpy(c, xText + size_t(x) * kXSlot, kXText);
         c += kXText;
     }
+    if (withViewed && view) viewed = PointViewed(*view, re, im);
     return c + (withViewed ? FormatPointValuesViewed(re, im, viewed, c)
                            : FormatPointValues(re, im, c));
 }
@@ -51,8 +53,13 @@ struct TraceText::Job {
     size_t length = 0;
 };
 
-TraceText::TraceText(FileSocket* out, const char* xText, bool viewed, int64_t points)
+TraceText::TraceText(FileSocket* out, const char* xText, bool viewed, int64_t points,
+                     const PointView* pointView)
     : out_(out), xText_(xText), viewed_(viewed) {
+    if (viewed && pointView) {
+        computeViewed_ = true;
+        pointView_ = *pointView;
+    }
     const TraceTextLimits& limits = traceTextLimits;
     const int workers = limits.workers > 0 ? limits.workers : platform::WorkerThreads(3);
     if (points >= limits.threadedFrom && workers > 0) {
@@ -104,7 +111,7 @@ void TraceText::FormatOrHand(int32_t x, float re, float im, float viewed) {
         if (at_ != end_) Point(x, re, im, viewed);
         return;
     }
-    c_ = FormatPoint(xText_, x, re, im, viewed, viewed_, c_);
+    c_ = FormatPoint(xText_, x, re, im, viewed, viewed_, View(), c_);
     if (size_t(c_ - buf_.get()) >= kTextChunk) WriteInline();
 }
 
@@ -113,8 +120,9 @@ void TraceText::Points(int32_t x0, const uint8_t* pairs, const float* viewed, in
         if (!pool_) {  // on this thread: formatted as they come
             for (int32_t k = 0; k < n; ++k) {
                 c_ = FormatPoint(xText_, x0 + k, GetLEFloat(pairs + 8 * k),
-                                 GetLEFloat(pairs + 8 * k + 4), viewed_ ? viewed[k] : 0.0f,
-                                 viewed_, c_);
+                                 GetLEFloat(pairs + 8 * k + 4),
+                                 viewed_ && !computeViewed_ ? viewed[k] : 0.0f, viewed_, View(),
+                                 c_);
                 if (size_t(c_ - buf_.get()) >= kTextChunk) WriteInline();
             }
             return;
@@ -129,12 +137,12 @@ void TraceText::Points(int32_t x0, const uint8_t* pairs, const float* viewed, in
             it->x = x0 + j;
             it->re = GetLEFloat(pairs + 8 * j);
             it->im = GetLEFloat(pairs + 8 * j + 4);
-            it->viewed = viewed_ ? viewed[j] : 0.0f;
+            it->viewed = viewed_ && !computeViewed_ ? viewed[j] : 0.0f;
         }
         at_ += k;
         x0 += k;
         pairs += 8 * size_t(k);
-        if (viewed_) viewed += k;
+        if (viewed_ && !computeViewed_) viewed += k;
         n -= k;
     }
 }
@@ -201,7 +209,7 @@ void TraceText::Format(Job& job) const {
     for (int32_t k = 0; k < job.count; ++k) {
         const Item& it = items[k];
         if (it.x != kLiteral) {
-            c = FormatPoint(xText_, it.x, it.re, it.im, it.viewed, viewed_, c);
+            c = FormatPoint(xText_, it.x, it.re, it.im, it.viewed, viewed_, View(), c);
         } else {
             std::memcpy(c, literal, it.length);
             literal += it.length;

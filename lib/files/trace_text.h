@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "files/buffer.h"
+
 class FileSocket;
 namespace platform {
 template <class Job>
@@ -38,7 +40,12 @@ public:
     // before the first point line that uses it and never changed after. viewed: the point
     // lines carry the viewed value. points: how many point lines the display will have at
     // most, which chooses between the loop's thread and the workers.
-    TraceText(FileSocket* out, const char* xText, bool viewed, int64_t points);
+    // pointView: with the viewed column, a view whose values depend on their own point
+    // alone, which the stage then computes itself (on the workers for a large display)
+    // from each point's re and im, ignoring the viewed values handed with them; null when
+    // they come with the points.
+    TraceText(FileSocket* out, const char* xText, bool viewed, int64_t points,
+              const PointView* pointView = nullptr);
     ~TraceText();  // drops what was not written (Flush writes it); the threads are ended
     TraceText(const TraceText&) = delete;
     TraceText& operator=(const TraceText&) = delete;
@@ -80,6 +87,7 @@ public:
 
 private:
     void FormatOrHand(int32_t x, float re, float im, float viewed);
+    const PointView* View() const { return computeViewed_ ? &pointView_ : nullptr; }
     void Hand();         // the job being filled, to the workers
     void WriteOldest();  // waits for the oldest job handed over, writes it
     void Format(Job& job) const;
@@ -88,6 +96,8 @@ private:
     FileSocket* out_;
     const char* xText_;
     bool viewed_;
+    bool computeViewed_ = false;
+    PointView pointView_;
     bool failed_ = false;
     // Formatted on the loop's thread: the text so far, written at 64 KiB.
     std::unique_ptr<char[]> buf_;

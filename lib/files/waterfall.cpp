@@ -349,7 +349,11 @@ int16_t BufferExport::ExportTraces(int16_t d) {
         plot ? 0
              : std::min(tracesInRange * std::min<int64_t>(points, int64_t(bound) + 1),
                         int64_t(blocks) * kPointsPerBlock);
-    TraceText text(outSoc, xText.data(), viewed, lineCount);
+    // Viewed values of a view whose points stand alone are made by the text stage, on its
+    // workers for a large display; the unwrapped phase is made here, block by block.
+    PointView pointView;
+    const bool stageViews = viewed && !plot && PointViewOf(d, &pointView);
+    TraceText text(outSoc, xText.data(), viewed, lineCount, stageViews ? &pointView : nullptr);
 
     int32_t i = points, t = -1;
     bool inRange = false, done = false;
@@ -435,7 +439,7 @@ int16_t BufferExport::ExportTraces(int16_t d) {
                 const int32_t run =
                     int32_t(std::max<int64_t>(1, std::min<int64_t>(kPointsPerBlock - p,
                                                                    lastX - i + 1)));
-                if (viewed && p >= viewedTo) {
+                if (viewed && !stageViews && p >= viewedTo) {
                     ViewedValues(viewedVals + p, pt, run, d);
                     viewedTo = p + run;
                 }
