@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -94,6 +95,35 @@ int Wait(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Starts program and signals it with sig as soon as writing() holds, before the run is
+// over; its exit status then. On a loaded machine a run may end before the test has looked
+// at it: it is then started again, a few times. -1 when no run was caught while writing.
+int SignalWhileWriting(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& cwd, int sig, const std::function<void()>& before,
+                       const std::function<bool(pid_t)>& writing) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        before();
+        pid_t pid = Start(program, args, cwd);
+        for (int i = 0; i < 20000; ++i) {
+            if (writing(pid)) {
+                kill(pid, sig);
+                return Wait(pid);
+            }
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;  // over before it was seen writing
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            Wait(pid);
+        }
+    }
+    return -1;
+}
+
 // Each program writing onto a medium that fills up: the system's reason is told, the
 // earlier file of that name is unchanged and no other file is left on the medium.
 TEST(SafeOutputs, DiskFullMidExportInEveryProgram) {
@@ -151,21 +181,20 @@ TEST(SafeOutputs, InterruptedExportLeavesTheEarlierOutput) {
     WriteFile(dir / "BIG.ASC", "earlier output");
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        pid_t pid = Start("datexp", {"BIG.46C", "BIG.ASC"}, dir.path());
         // Signalled once the new text is being written beside the old file.
-        bool writing = false;
-        for (int i = 0; i < 20000 && !writing; ++i) {
+        auto writing = [&](pid_t) {
             for (const std::string& n : Names(dir.path())) {
                 struct stat st;
                 if (n != "BIG.46C" && n != "BIG.ASC" && ::stat((dir / n).c_str(), &st) == 0 &&
                     st.st_size > 100000)
-                    writing = true;
+                    return true;
             }
-            if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(writing);
-        kill(pid, sig);
-        EXPECT_EQ(Wait(pid), 128 + sig);
+            return false;
+        };
+        auto earlier = [&] { WriteFile(dir / "BIG.ASC", "earlier output"); };
+        EXPECT_EQ(SignalWhileWriting("datexp", {"BIG.46C", "BIG.ASC"}, dir.path(), sig, earlier,
+                                     writing),
+                  128 + sig);
         EXPECT_TRUE(ReadFile(dir / "BIG.ASC") == "earlier output");
         EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"BIG.46C", "BIG.ASC"}));
     }
@@ -199,22 +228,20 @@ long long UnnamedBytes(pid_t pid, const std::string& dir) {
 TEST(SafeOutputs, KilledWhileWritingANewOutputLeavesNothing) {
     TempDir dir;
     WriteFile(dir / "BIG.46C", CaptureFile(4096));  // about 70 MB of text
+    bool named = false;  // a temporary file with a name was seen: no unnamed files here
     for (int sig : {SIGKILL, SIGINT}) {
         SCOPED_TRACE(sig);
-        pid_t pid = Start("datexp", {"BIG.46C", "NEW.ASC"}, dir.path());
-        long long written = -1;
-        for (int i = 0; i < 20000 && written < 100000; ++i) {
-            written = UnnamedBytes(pid, dir.path());
-            if (written < 100000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (written < 100000 && Names(dir.path()).size() > 1) {
-            kill(pid, SIGKILL);
-            Wait(pid);
+        auto writing = [&](pid_t pid) {
+            for (const std::string& n : Names(dir.path()))
+                named = named || n.compare(0, 7, ".dx462-") == 0;
+            return UnnamedBytes(pid, dir.path()) >= 100000;
+        };
+        auto fresh = [&] { ::unlink((dir / "NEW.ASC").c_str()); };
+        int status =
+            SignalWhileWriting("datexp", {"BIG.46C", "NEW.ASC"}, dir.path(), sig, fresh, writing);
+        if (status < 0 && named)
             GTEST_SKIP() << "this file system has no unnamed files: a temporary file is named";
-        }
-        ASSERT_GE(written, 100000);
-        kill(pid, sig);
-        EXPECT_EQ(Wait(pid), 128 + sig);
+        EXPECT_EQ(status, 128 + sig);
         EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"BIG.46C"}));
     }
 }
