@@ -628,12 +628,15 @@ bool NumberScanner::AtLineStart() const {
     return buf_[i - 1] == '\n' || buf_[i - 1] == '\r';
 }
 
-// Past the next line end (or to the end of the input).
+// Past the next line end, a line feed or a carriage return (the line ends of old Mac
+// files), or to the end of the input. The line feed of a CR LF pair is blank space after.
 void NumberScanner::SkipLine() {
     for (;;) {
         const void* nl = std::memchr(buf_ + pos_, '\n', end_ - pos_);
-        if (nl) {
-            pos_ = size_t(static_cast<const unsigned char*>(nl) - buf_) + 1;
+        const size_t upTo = nl ? size_t(static_cast<const unsigned char*>(nl) - buf_) : end_;
+        const void* cr = std::memchr(buf_ + pos_, '\r', upTo - pos_);
+        if (cr || nl) {
+            pos_ = size_t(static_cast<const unsigned char*>(cr ? cr : nl) - buf_) + 1;
             return;
         }
         pos_ = end_;
@@ -644,17 +647,25 @@ void NumberScanner::SkipLine() {
 bool NumberScanner::DataEndWord(std::string* word, int64_t* line) {
     if (endWordAt_ < 0) return false;
     *word = endWord_;
-    // The data are over, so the buffer is free to count the line ends before the word.
+    // The data are over, so the buffer is free to count the line ends before the word: a
+    // line feed, a CR LF pair or a carriage return alone.
     int64_t lines = 0, left = endWordAt_;
+    bool afterCr = false;
     if (file_->Seek(0).ok()) {
         while (left > 0) {
             size_t got = 0;
             const size_t want = size_t(std::min<int64_t>(left, int64_t(size_)));
             if (!file_->Read(buf_, want, &got).ok() || got == 0) break;
-            lines += std::count(buf_, buf_ + got, '\n');
+            for (size_t k = 0; k < got; ++k) {
+                const unsigned char c = buf_[k];
+                if (afterCr && c != '\n') ++lines;  // the carriage return ended a line
+                afterCr = c == '\r';
+                if (c == '\n') ++lines;
+            }
             left -= int64_t(got);
         }
     }
+    if (afterCr) ++lines;
     *line = lines + 1;
     return true;
 }

@@ -307,6 +307,10 @@ TEST(NumberScanner, CommentLinesAndTheWordThatEndsTheData) {
         {"1\n\x01\x7fzz\n", {1}, "??zz", 2},
         {"1\n" + std::string(50, 'w') + "\n", {1}, std::string(40, 'w'), 2},
         {"1 2 3", {1, 2}, "", 0},  // the input ends in a number: no word
+        // Old Mac files end their lines with a carriage return alone.
+        {"# header\r0.5\r-0.5\r", {0.5, -0.5}, "", 0},
+        {"1\r% 2\r3\rabc\r4\r", {1, 3}, "abc", 4},
+        {"1\r\n2\r\r\nx\n", {1, 2}, "x", 4},
     };
     std::string lead;
     for (int i = 0; i < 100; ++i) lead += "-0.1234567\n";
