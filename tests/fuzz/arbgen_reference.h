@@ -1,6 +1,6 @@
 // A reading of ARBGEN's text files of its own, for the targets of its number reader and
 // its conversion: white space skipped; a line whose first character other than blanks and
-// tabs is '#' or '%' skipped to its line feed; then the longest decimal text with sign,
+// tabs is '#' or '%' skipped to its line end (a line feed or a carriage return); then the longest decimal text with sign,
 // point and exponent taken and converted by strtod. Text that is no number ends the data
 // (a word, remembered with its offset); so does an exponent with no digit ("1e", "1e+"),
 // after the number before it. A number that reaches the end of the input is not taken.
@@ -32,8 +32,8 @@ inline ArbgenReading ReadArbgenText(const std::string& t) {
         for (;;) {
             while (i < t.size() && space(t[i])) ++i;
             if (i < t.size() && (t[i] == '#' || t[i] == '%') && lineStart(i)) {
-                size_t nl = t.find('\n', i);
-                i = nl == std::string::npos ? t.size() : nl + 1;
+                size_t end = t.find_first_of("\r\n", i);
+                i = end == std::string::npos ? t.size() : end + 1;
                 continue;
             }
             break;
@@ -70,6 +70,15 @@ inline ArbgenReading ReadArbgenText(const std::string& t) {
         if (badExponent) return r;
         i = j;
     }
+}
+
+// The line of offset at: 1 and one more for each line end before it, a line feed, a CR LF
+// pair or a carriage return alone.
+inline int64_t ArbgenLineOf(const std::string& t, size_t at) {
+    int64_t line = 1;
+    for (size_t i = 0; i < at && i < t.size(); ++i)
+        if (t[i] == '\n' || (t[i] == '\r' && (i + 1 >= t.size() || t[i + 1] != '\n'))) ++line;
+    return line;
 }
 
 // The word at offset at as the reader reports it: up to the next white space, at most 40

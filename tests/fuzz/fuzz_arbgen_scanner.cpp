@@ -74,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (wordFound) {
             const size_t at = size_t(want.wordAt);
             if (word != fuzz::ArbgenEndWord(text, at)) fuzz::Mismatch("the word that ends the data");
-            const int64_t wantLine =
-                1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n');
+            const int64_t wantLine = fuzz::ArbgenLineOf(text, at);
             if (line != wantLine) fuzz::Mismatch("the line of the word that ends the data");
         }
     }

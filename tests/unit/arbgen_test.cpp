@@ -311,6 +311,7 @@ TEST(NumberScanner, CommentLinesAndTheWordThatEndsTheData) {
         {"# header\r0.5\r-0.5\r", {0.5, -0.5}, "", 0},
         {"1\r% 2\r3\rabc\r4\r", {1, 3}, "abc", 4},
         {"1\r\n2\r\r\nx\n", {1, 2}, "x", 4},
+        {"1\n\r2\n\rx", {1, 2}, "x", 5},  // a line feed, then a carriage return alone
     };
     std::string lead;
     for (int i = 0; i < 100; ++i) lead += "-0.1234567\n";
