@@ -107,6 +107,35 @@ public:
     int16_t reset() override { return 0; }
 };
 
+// The traces of a display in the order its file holds them: from the ring's write
+// position down to trace 0 and then, once the ring has wrapped, from the top down to that
+// position again; without a wrap from the count down to the first trace asked for.
+class TraceRing {
+public:
+    TraceRing(uint16_t ringPos, int32_t count, int32_t first)
+        : count_(count),
+          wrapped_((ringPos & 0x8000) != 0),
+          next_(wrapped_ ? int32_t(ringPos & 0x7FFF) : count),
+          stop_(wrapped_ ? int32_t(ringPos & 0x7FFF) : first) {}
+
+    // The number of the next trace in *t; false when no more are to be shown.
+    bool Next(int32_t* t) {
+        if (!wrapped_ && stop_ >= next_) return false;
+        if (next_ <= 0) {
+            next_ = count_;
+            wrapped_ = false;
+        }
+        *t = --next_;
+        return true;
+    }
+
+private:
+    int32_t count_;
+    bool wrapped_;
+    int32_t next_;  // one above the next trace
+    int32_t stop_;
+};
+
 }  // namespace
 
 int16_t BufferExport::ReadWaterfall() {
@@ -312,10 +341,7 @@ int16_t BufferExport::ExportTraces(int16_t d) {
     }
     bool drawing = false;
     const int32_t count = int32_t(w.traceCount);
-    const int32_t ringW = w.ringPos & 0x7FFF;
-    bool wrapped = (w.ringPos & 0x8000) != 0;
-    int32_t t0 = wrapped ? ringW : count;
-    const int32_t stop = wrapped ? ringW : first;
+    TraceRing ring(w.ringPos, count, first);
     const bool viewed = exportOptions.showViewed != 0;
     const bool pointByPoint = ViewedPointByPoint(d);
     const char letter = char('A' + d);
@@ -370,8 +396,9 @@ int16_t BufferExport::ExportTraces(int16_t d) {
             axis = nullptr;
             return kOutputFailed;
         }
-        // The viewed values are computed for the points exported only, a run at a time,
-        // where each depends on its point alone.
+        // The unwrapped phase is computed for the whole block, its offset carried from point
+        // to point; the other views of a plot for the whole block too, and where the text
+        // stage does not make them, for the points exported only, a run at a time.
         int32_t viewedTo = 0;  // points of the block whose viewed values are made
         if (plot) {
             PlotViewedValues(viewedVals, points8, kPointsPerBlock, d);
@@ -381,16 +408,11 @@ int16_t BufferExport::ExportTraces(int16_t d) {
         }
         for (int32_t p = 0; p < kPointsPerBlock && !done; ++p) {
             if (i >= points) {  // a trace starts
-                if (!wrapped && stop >= t0) {
+                if (!ring.Next(&t)) {
                     done = true;
                     break;
                 }
-                if (t0 <= 0) {
-                    t0 = count;
-                    wrapped = false;
-                }
                 i = 0;
-                t = --t0;
                 inRange = first <= t && t <= last;
                 drawing = plot && inRange && plot->Wanted(t);
                 if (inRange && plot) {
@@ -499,10 +521,7 @@ int16_t BufferExport::ExportTracesBinary(int16_t d) {
     if (WaterfallAxis(d) != 0) return 1;
     const WfDisplay& w = wfDisp[d];
     const int32_t count = int32_t(w.traceCount);
-    const int32_t ringW = w.ringPos & 0x7FFF;
-    bool wrapped = (w.ringPos & 0x8000) != 0;
-    int32_t t0 = wrapped ? ringW : count;
-    const int32_t stop = wrapped ? ringW : first;
+    TraceRing ring(w.ringPos, count, first);
     const bool viewed = exportOptions.showViewed != 0 && exportOptions.outFormat == 2;
     const char letter = char('A' + d);
     const int32_t bound = groupA == 0 ? lines + 1 : groupA == 1 ? lines - 1 : INT32_MAX;
@@ -534,16 +553,11 @@ int16_t BufferExport::ExportTracesBinary(int16_t d) {
         for (int32_t p = 0; p < kPointsPerBlock && !done; ++p) {
             if (i >= points) {  // a trace starts
                 emit();
-                if (!wrapped && stop >= t0) {
+                if (!ring.Next(&t)) {
                     done = true;
                     break;
                 }
-                if (t0 <= 0) {
-                    t0 = count;
-                    wrapped = false;
-                }
                 i = 0;
-                t = --t0;
                 have = 0;
                 inRange = first <= t && t <= last;
                 if (inRange) {
