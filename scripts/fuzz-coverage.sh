@@ -5,6 +5,7 @@
 # that target reads. Usage: scripts/fuzz-coverage.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/fuzz-common.sh
 exec </dev/null
 cxx=${CXX:-clang++-14}
 ver=${cxx##*-}; case $ver in [0-9]*) suffix=-$ver ;; *) suffix= ;; esac
@@ -28,7 +29,7 @@ declare -A sources=(
   [cmdline]="lib/frame/frame.cpp"
   [numfmt]="lib/files/numfmt.cpp"
 )
-targets=${DX_FUZZ_TARGETS:-"display replace capture waterfall span sdf trcimp modal arbgen_scanner arbgen ini cmdline numfmt"}
+targets=$fuzz_targets
 for t in $targets; do
   corpus=build-fuzz/corpus/$t
   [ -d "$corpus" ] || { echo "$t: no corpus" >&2; continue; }
@@ -45,11 +46,4 @@ for t in $targets; do
     "$(echo "$total" | awk '{print $4}')" "${sources[$t]}"
 done
 
-# The scratch directories of targets that died on an input (a normal end removes its own).
-for d in /dev/shm/dxfuzz-*-* "${TMPDIR:-/tmp}"/dxfuzz-*-*; do
-  [ -d "$d" ] || continue
-  pid=${d##*/dxfuzz-}
-  pid=${pid%%-*}
-  case $pid in '' | *[!0-9]*) continue ;; esac
-  kill -0 "$pid" 2>/dev/null || rm -rf "$d" 2>/dev/null || true
-done
+fuzz_remove_stale_scratch

@@ -10,6 +10,7 @@
 # CXX (the clang to use; default clang++-14, else clang++).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/fuzz-common.sh
 seconds=${1:-60}
 case $seconds in '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2 ;; esac
 exec </dev/null
@@ -28,7 +29,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$
   -DDX_FUZZ=ON -DDX_TESTS=OFF >/dev/null
 cmake --build "$build" -j"${DX_BUILD_JOBS:-$cores}" >/dev/null
 
-targets=${DX_FUZZ_TARGETS:-"display replace capture waterfall span sdf trcimp modal arbgen_scanner arbgen ini cmdline numfmt"}
+targets=$fuzz_targets
 bin=$build/tests/fuzz
 
 # Seeds: made afresh by the project's own writers, plus the real SDF files beside the
@@ -67,14 +68,7 @@ for t in $targets; do
 done
 wait || true
 
-# The scratch directories of targets that died on a finding (a normal end removes its own).
-for d in /dev/shm/dxfuzz-*-* "${TMPDIR:-/tmp}"/dxfuzz-*-*; do
-  [ -d "$d" ] || continue
-  pid=${d##*/dxfuzz-}
-  pid=${pid%%-*}
-  case $pid in '' | *[!0-9]*) continue ;; esac
-  kill -0 "$pid" 2>/dev/null || rm -rf "$d" 2>/dev/null || true
-done
+fuzz_remove_stale_scratch
 
 # One line per target: executions, coverage, findings.
 for t in $targets; do
